@@ -1,0 +1,1 @@
+#include "desktop/first_run.h"

@@ -1,0 +1,1 @@
+#include "game/page_commands.h"

@@ -1,0 +1,1 @@
+#include "lobby/lobby_window.h"

@@ -1,0 +1,70 @@
+// The program's spine: start-up, the lobby window, the game hand-off, the splash,
+// the tray icon with its menu, and the close choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/game_window.h"
+#include "platform/services.h"
+#include "portal/lobby_address.h"
+#include "portal/site_identity.h"
+#include "ui/windows/windows.h"
+
+namespace gamebox::lobby {
+
+inline constexpr int kTrayIconId = 100;
+inline constexpr unsigned kTrayMessage = 0x8064;  // WM_APP + 100
+inline constexpr std::size_t kTrayTipBytes = 62;
+
+class Launcher {
+ public:
+  Launcher(ui::Windows& windows, platform::Services& services);
+
+  // Binds every window's handlers, loads the lobby (which runs the whole start-up)
+  // and runs the message loop until the program ends.
+  void StartProgram();
+
+  // LobbyWindow
+  void OnLobbyCreated();
+  ui::Reply OnLobbyNavigating();
+  void OnLobbyMinimise();
+  void OnLobbyRefresh();
+  void OpenOfficialSite();
+  void OnLobbyClose();
+  // SplashWindow
+  void OnSplashCreated();
+  // Tray
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void OnTrayEvent(unsigned mouse_message);
+  void ShowActiveWindow();
+  void OnTrayMenuShow();
+  void OnTrayMenuSite();
+  void OnTrayMenuExit();
+  void ExitProgram();
+  // CloseChoiceWindow
+  void OnChoiceCancel();
+  void OnChoiceToTray();
+  void OnChoiceExit();
+
+  // Program-wide values, for the tests to read.
+  const portal::SiteValues& site() const { return site_; }
+  const portal::PortalValues& portal() const { return portal_; }
+  game::GameValues& game_values() { return game_values_; }
+  std::int32_t last_refresh_time() const { return last_refresh_time_; }
+
+  void BindHandlers();
+
+ private:
+  ui::Windows& windows_;
+  platform::Services& services_;
+  portal::SiteValues site_;
+  portal::PortalValues portal_;
+  game::GameValues game_values_;
+  game::GameWindow game_window_;
+  std::int32_t last_refresh_time_ = 0;
+  bool has_tray_icon_ = false;
+};
+
+}  // namespace gamebox::lobby

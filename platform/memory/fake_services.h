@@ -1,0 +1,115 @@
+// In-memory platform services for the behaviour tests: scripted answers and a
+// record of every call.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace gamebox::platform::memory {
+
+struct FakeProcess final : ProcessInfo {
+  std::string path = "C:\\Games\\abc.exe";
+  char separator = '\\';
+  std::string ExecutablePath() override { return path; }
+  char PathSeparator() const override { return separator; }
+};
+
+struct FakeHttp final : HttpClient {
+  std::vector<std::string> requests;
+  std::string reply;
+  std::function<void()> during_request;  // runs while the request is "pending"
+  std::string Get(const std::string& address) override {
+    requests.push_back(address);
+    if (during_request) during_request();
+    return reply;
+  }
+};
+
+struct FakeClock final : Clock {
+  LocalDateTime now{2026, 12, 20, 8, 0, 0};
+  LocalDateTime Now() override { return now; }
+  // Moves the clock by whole seconds (within a day is enough for the tests).
+  void Advance(int seconds);
+};
+
+struct FakeDisk final : DiskIdentity {
+  std::optional<IdentifyWords> words;
+  std::optional<IdentifyWords> ReadFirstDisk() override { return words; }
+};
+
+struct ShortcutRecord {
+  std::string path, target, description;
+};
+
+struct FakeShell final : Shell {
+  std::map<SpecialFolder, std::string> folders{{SpecialFolder::AppData, "C:\\Users\\p\\AppData\\Roaming\\"},
+                                               {SpecialFolder::Desktop, "C:\\Users\\p\\Desktop\\"}};
+  std::vector<std::string> log;  // "mkdir X", "copy A -> B", "shortcut P", "write P", "open U"
+  std::vector<std::string> directories;
+  std::vector<std::pair<std::string, std::string>> copies;
+  std::vector<ShortcutRecord> shortcuts;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> opened;
+  bool open_succeeds = true;
+
+  std::string SpecialFolderPath(SpecialFolder folder) override {
+    log.push_back(folder == SpecialFolder::AppData ? "folder appdata" : "folder desktop");
+    return folders[folder];
+  }
+  void CreateDirectory(const std::string& path) override {
+    log.push_back("mkdir " + path);
+    directories.push_back(path);
+  }
+  void CopyFile(const std::string& from, const std::string& to) override {
+    log.push_back("copy " + from + " -> " + to);
+    copies.emplace_back(from, to);
+  }
+  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
+    log.push_back("shortcut " + path);
+    shortcuts.push_back({path, target, description});
+  }
+  void WriteFile(const std::string& path, const std::string& content) override {
+    log.push_back("write " + path);
+    files[path] = content;
+  }
+  bool OpenWebAddress(const std::string& address) override {
+    log.push_back("open " + address);
+    opened.push_back(address);
+    return open_succeeds;
+  }
+  // True when anything was written or created.
+  bool WroteAnything() const { return !directories.empty() || !copies.empty() || !shortcuts.empty() || !files.empty(); }
+};
+
+struct FakeMuteState {
+  int binds = 0;
+  int releases = 0;
+  std::vector<bool> writes;  // every SetMute, in order
+  std::optional<bool> muted;
+  bool Bound() const { return binds > releases; }
+};
+
+struct FakeMixer final : Mixer {
+  FakeMuteState state;
+  bool has_device = true;
+  std::unique_ptr<MuteBinding> BindMasterMute() override;
+};
+
+// Everything at once, wired as a Services record.
+struct FakeServices {
+  FakeProcess process;
+  FakeHttp http;
+  FakeClock clock;
+  FakeDisk disk;
+  FakeShell shell;
+  FakeMixer mixer;
+  Services services{process, http, clock, disk, shell, mixer, Settings{"lookup.test", "0123456789"}};
+};
+
+}  // namespace gamebox::platform::memory

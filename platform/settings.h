@@ -1,0 +1,28 @@
+// The two settings the site operator supplies. Read once at start-up: the
+// environment (GAMEBOX_SITE_LOOKUP_HOST, GAMEBOX_SIGNING_KEY) wins; then
+// gamebox.ini beside the executable; then gamebox.ini in the user's configuration
+// folder. The file holds key=value lines with the keys SiteLookupHost and SigningKey.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace gamebox::platform {
+
+struct Settings {
+  std::string site_lookup_host;  // may carry a port: 127.0.0.1:8080
+  std::string signing_key;       // never printed, logged or shown
+};
+
+// Parses key=value lines; blank lines and lines starting with '#' or ';' are skipped,
+// blanks around keys and values are dropped. Pure.
+std::map<std::string, std::string> ParseSettingsText(std::string_view text);
+
+class SettingsSource {
+ public:
+  virtual ~SettingsSource() = default;
+  virtual Settings Load() = 0;
+};
+
+}  // namespace gamebox::platform

@@ -1,0 +1,1 @@
+#include "portal/lobby_address.h"

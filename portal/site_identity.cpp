@@ -1,0 +1,1 @@
+#include "portal/site_identity.h"

@@ -1,0 +1,37 @@
+// Which site this copy belongs to: the key cut from the executable's file name, the
+// site-lookup request, and the values derived from the site name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/services.h"
+
+namespace gamebox::portal {
+
+inline constexpr std::string_view kDefaultSiteName = "qolvi";
+inline constexpr std::string_view kClientVersion = "2.0";
+
+// Written once at start-up.
+struct SiteValues {
+  std::string site_name;
+  std::string official_host;   // "www." + site name + ".com"
+  std::string box_title;       // site name + 游戏盒子
+  std::string client_version;  // "2.0"
+};
+
+// The file name after the last separator (two-byte aware).
+std::string ExeNameFromPath(std::string_view path, char separator);
+// The directory before the last separator, without it.
+std::string RunDirectoryFromPath(std::string_view path, char separator);
+
+std::string SiteKeyFromExeName(std::string_view exe_name);
+// "http://" + host + "/api/mysite.asp?site=" + key, cut at its first "#".
+std::string SiteLookupAddress(std::string_view lookup_host, std::string_view key);
+std::string SiteNameFromReply(std::string_view body);
+SiteValues DeriveSiteValues(std::string_view site_name);  // site_name too
+
+// Reads the executable's name, asks the lookup service and returns the site name.
+std::string ResolveSiteIdentity(platform::Services& services);
+
+}  // namespace gamebox::portal

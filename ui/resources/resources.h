@@ -1,0 +1,17 @@
+// The program's images, embedded in the program: no loose files at run time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ui/templates/template.h"
+
+namespace gamebox::ui {
+
+// The bytes of an image file (BMP, JPEG, GIF) by its template name; empty for None.
+std::span<const std::uint8_t> ImageBytes(ImageId id);
+
+// The program icon as the bytes of an icon file (one 64 × 64 image, 32-bit colour).
+std::span<const std::uint8_t> ProgramIconBytes();
+
+}  // namespace gamebox::ui

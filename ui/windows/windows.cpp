@@ -1,0 +1,447 @@
+#include "ui/windows/windows.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "text/bytes.h"
+#include "text/system_texts.h"
+
+namespace gamebox::ui {
+
+// The core's side of one loaded window.
+class Windows::Events final : public WindowEvents {
+ public:
+  Events(Windows& owner, WindowKind kind) : owner_(owner), kind_(kind) {}
+
+  void PositionChanged() override { Raise(&WindowHandlers::position_changed); }
+  void SizeChanged() override { Raise(&WindowHandlers::size_changed); }
+  void VisibilityChanged(bool shown) override {
+    Raise(shown ? &WindowHandlers::shown : &WindowHandlers::hidden);
+  }
+  bool CloseRequested(CloseReason reason) override;
+  void NativeDestroyed() override;
+  void Clicked(std::string_view control) override {
+    if (!Active()) return;
+    const auto& clicks = Handlers().clicks;
+    if (auto it = clicks.find(control); it != clicks.end() && it->second) it->second();
+  }
+  bool HyperlinkPressed(std::string_view control) override {
+    if (!Active()) return false;
+    return owner_.OpenInDefaultBrowser(owner_.LinkAddress(kind_, control));
+  }
+  void MenuItemChosen(std::string_view menu, int item) override {
+    if (Active() && Handlers().menu_item) Handlers().menu_item(menu, item);
+  }
+  void HotkeyPressed(int id) override {
+    if (Active() && id != 0 && Handlers().hotkey_feedback) Handlers().hotkey_feedback(id, 0);
+  }
+  void TrayNotification(unsigned mouse_message) override {
+    if (Active() && Handlers().tray_notification) Handlers().tray_notification(mouse_message);
+  }
+  bool BrowserNavigating(std::string_view control, const std::string& target) override;
+  void BrowserTitleChanged(std::string_view control, const std::string& title) override;
+  bool BrowserNewWindow(std::string_view control) override {
+    if (!Active() || control != kBrowserName || !Handlers().browser_new_window) return true;
+    return Handlers().browser_new_window().value_or(true);
+  }
+
+  // What the browser properties read during its events.
+  std::vector<std::string> pending_targets;
+  std::vector<std::string> pending_titles;
+
+ private:
+  static constexpr std::string_view kBrowserName = "超文本浏览框1";
+  bool Active() const { return !owner_.exiting_ && owner_.slots_.count(kind_) != 0; }
+  WindowHandlers& Handlers() { return owner_.handlers_[kind_]; }
+  void Raise(std::function<void()> WindowHandlers::*which) {
+    if (!Active()) return;
+    // Copy: the handler may replace the table while it runs.
+    auto handler = Handlers().*which;
+    if (handler) handler();
+  }
+
+  Windows& owner_;
+  WindowKind kind_;
+};
+
+struct Windows::Slot {
+  std::unique_ptr<Events> events;
+  std::unique_ptr<NativeWindow> native;
+  bool waiting_destroy = false;
+  bool creating = false;
+  int border_style = kBorderSizing;
+};
+
+bool Windows::Events::CloseRequested(CloseReason reason) {
+  if (!Active()) return true;
+  Slot* slot = owner_.slots_[kind_].get();
+  if (slot->waiting_destroy) return true;
+  auto handler = Handlers().close_requested;
+  const Reply reply = handler ? handler(reason) : Reply{};
+  if (reply == false) return false;
+  if (reason == CloseReason::Request) owner_.Close(kind_);
+  return true;
+}
+
+void Windows::Events::NativeDestroyed() {
+  if (!Active()) return;
+  Slot* slot = owner_.slots_[kind_].get();
+  slot->waiting_destroy = true;
+  owner_.backend_.Post([&owner = owner_, kind = kind_] { owner.Destroy(kind); });
+}
+
+bool Windows::Events::BrowserNavigating(std::string_view control, const std::string& target) {
+  if (!Active() || control != kBrowserName) return true;
+  auto handler = Handlers().browser_navigating;
+  if (!handler) return true;
+  pending_targets.push_back(target);
+  const Reply reply = handler();
+  pending_targets.pop_back();
+  return reply.value_or(true);
+}
+
+void Windows::Events::BrowserTitleChanged(std::string_view control, const std::string& title) {
+  if (!Active() || control != kBrowserName) return;
+  auto handler = Handlers().browser_title_changed;
+  if (!handler) return;
+  pending_titles.push_back(title);
+  handler();
+  pending_titles.pop_back();
+}
+
+Windows::Windows(WindowBackend& backend, platform::Shell& shell) : backend_(backend), shell_(shell) {}
+
+Windows::~Windows() {
+  // Release every native window quietly.
+  exiting_ = true;
+  for (auto& [kind, slot] : slots_) slot->native.reset();
+}
+
+void Windows::SetHandlers(WindowKind kind, WindowHandlers handlers) { handlers_[kind] = std::move(handlers); }
+
+Windows::Slot* Windows::Living(WindowKind kind) const {
+  auto it = slots_.find(kind);
+  if (it == slots_.end() || !it->second->native) return nullptr;
+  return it->second.get();
+}
+
+bool Windows::IsLoaded(WindowKind kind) const {
+  const Slot* slot = Living(kind);
+  return slot != nullptr && !slot->waiting_destroy;
+}
+
+void Windows::Load(WindowKind kind, bool modal) {
+  if (exiting_) return;
+  if (Slot* slot = Living(kind); slot != nullptr) {
+    if (!slot->waiting_destroy) {
+      if (slot->native->IsMinimized()) {
+        slot->native->Show(ShowCommand::Restore);
+      } else {
+        slot->native->Activate();
+      }
+      return;
+    }
+    // A window waiting to be destroyed goes now, so the new one starts afresh.
+    Destroy(kind);
+  }
+
+  const WindowTemplate& tmpl = TemplateFor(kind);
+  const Size screen = backend_.ScreenSize();
+  const Rect rect{(screen.width - tmpl.size.width) / 2, (screen.height - tmpl.size.height) / 2,
+                  tmpl.size.width, tmpl.size.height};
+  auto slot = std::make_unique<Slot>();
+  slot->events = std::make_unique<Events>(*this, kind);
+  slot->border_style = tmpl.frame == Frame::Sizing ? kBorderSizing : kBorderNone;
+  slot->creating = true;
+  Slot* raw = slot.get();
+  slots_[kind] = std::move(slot);
+  raw->native = backend_.CreateWindow(tmpl, rect, *raw->events);
+  if (!raw->native) {
+    slots_.erase(kind);
+    return;
+  }
+
+  auto raise = [&](std::function<void()> WindowHandlers::*which) {
+    auto handler = handlers_[kind].*which;
+    if (handler && Living(kind) == raw && !exiting_) handler();
+  };
+  raise(&WindowHandlers::created);
+  raise(&WindowHandlers::position_changed);
+  raise(&WindowHandlers::size_changed);
+  raw->creating = false;
+  if (Living(kind) != raw || exiting_) return;
+  if (tmpl.visible && !raw->waiting_destroy) raw->native->Show(ShowCommand::Show);
+
+  if (!modal) return;
+  struct Disabled {
+    NativeWindow* window;
+    bool was_enabled;
+  };
+  std::vector<Disabled> others;
+  for (auto& [other_kind, other] : slots_) {
+    if (other_kind == kind || !other->native) continue;
+    others.push_back({other->native.get(), other->native->IsEnabled()});
+    other->native->SetEnabled(false);
+  }
+  backend_.RunNestedLoop([this, kind, raw] { return exiting_ || Living(kind) != raw; });
+  if (exiting_) return;
+  for (const Disabled& d : others) {
+    // Only windows that are still alive get their state back.
+    for (auto& [other_kind, other] : slots_) {
+      if (other->native.get() == d.window) d.window->SetEnabled(d.was_enabled);
+    }
+  }
+}
+
+void Windows::Close(WindowKind kind) {
+  Slot* slot = Living(kind);
+  if (slot == nullptr || slot->waiting_destroy) return;
+  slot->waiting_destroy = true;
+  backend_.Post([this, kind] { Destroy(kind); });
+}
+
+void Windows::Destroy(WindowKind kind) {
+  auto it = slots_.find(kind);
+  if (it == slots_.end() || exiting_) return;
+  Slot* slot = it->second.get();
+  if (!slot->native) return;
+  if (auto handler = handlers_[kind].destroying) handler();
+  // The handler may have ended the process.
+  if (exiting_) return;
+  std::unique_ptr<Slot> gone = std::move(it->second);
+  slots_.erase(it);
+  gone->native.reset();
+  if (slots_.empty()) backend_.Quit();
+}
+
+void Windows::SetCaption(WindowKind kind, const std::string& caption) {
+  if (Slot* s = Living(kind)) s->native->SetCaption(caption);
+}
+std::string Windows::Caption(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  return s ? s->native->Caption() : std::string();
+}
+void Windows::SetVisible(WindowKind kind, bool visible) {
+  if (Slot* s = Living(kind)) s->native->Show(visible ? ShowCommand::Show : ShowCommand::Hide);
+}
+bool Windows::IsVisible(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  return s && s->native->IsVisible();
+}
+
+void Windows::SetPositionState(WindowKind kind, PositionState state) {
+  Slot* s = Living(kind);
+  if (!s || !s->native->IsVisible()) return;
+  NativeWindow& w = *s->native;
+  switch (state) {
+    case PositionState::Normal:
+      w.Show(ShowCommand::ShowNormal);
+      break;
+    case PositionState::Centred: {
+      if (w.IsMinimized() || w.IsMaximized()) w.Show(ShowCommand::Restore);
+      const Rect r = w.GetRect();
+      const Size screen = backend_.ScreenSize();
+      const Rect centred{(screen.width - r.width) / 2, (screen.height - r.height) / 2, r.width, r.height};
+      if (centred != r) w.Move(centred);
+      break;
+    }
+    case PositionState::Minimised:
+      w.Show(ShowCommand::Minimize);
+      break;
+    case PositionState::Maximised:
+      if (s->border_style == kBorderSizing) {
+        w.Show(ShowCommand::ShowMaximized);
+      } else {
+        const Size screen = backend_.ScreenSize();
+        Move(kind, Rect{0, 0, screen.width, screen.height});
+      }
+      break;
+  }
+}
+
+Rect Windows::GetRect(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  return s ? s->native->GetRect() : Rect{};
+}
+void Windows::Move(WindowKind kind, const Rect& rect) {
+  Slot* s = Living(kind);
+  if (!s) return;
+  if (s->native->GetRect() != rect) s->native->Move(rect);
+}
+void Windows::SetBorderStyle(WindowKind kind, int style) {
+  if (Slot* s = Living(kind)) {
+    s->border_style = style;
+    s->native->SetBorderStyle(style);
+  }
+}
+void Windows::SetIcon(WindowKind kind, std::span<const std::uint8_t> ico_file) {
+  if (Slot* s = Living(kind)) s->native->SetIcon(ico_file);
+}
+NativeHandle Windows::Handle(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  return s ? s->native->Handle() : 0;
+}
+
+void Windows::SetControlSize(WindowKind kind, std::string_view control, Size size) {
+  Slot* s = Living(kind);
+  if (!s) return;
+  size.width = std::clamp(size.width, 0, kMaxControlExtent);
+  size.height = std::clamp(size.height, 0, kMaxControlExtent);
+  s->native->SetControlSize(control, size);
+}
+Size Windows::ControlSize(WindowKind kind, std::string_view control) const {
+  const Slot* s = Living(kind);
+  return s ? s->native->ControlSize(control) : Size{};
+}
+void Windows::SetLinkAddress(WindowKind kind, std::string_view control, const std::string& address) {
+  if (Slot* s = Living(kind)) s->native->SetLinkAddress(control, address);
+}
+std::string Windows::LinkAddress(WindowKind kind, std::string_view control) const {
+  const Slot* s = Living(kind);
+  return s ? s->native->LinkAddress(control) : std::string();
+}
+void Windows::SetLinkCaption(WindowKind kind, std::string_view control, const std::string& caption) {
+  if (Slot* s = Living(kind)) s->native->SetLinkCaption(control, caption);
+}
+
+namespace {
+constexpr std::string_view kBrowser = "超文本浏览框1";
+}
+
+void Windows::SetBrowserAddress(WindowKind kind, const std::string& address) {
+  if (Slot* s = Living(kind))
+    if (BrowserView* b = s->native->Browser(kBrowser)) b->Navigate(BrowserUrlFor(address));
+}
+std::string Windows::BrowserAddress(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  if (!s) return {};
+  if (!s->events->pending_targets.empty()) return s->events->pending_targets.back();
+  BrowserView* b = s->native->Browser(kBrowser);
+  return b ? b->CurrentAddress() : std::string();
+}
+std::string Windows::BrowserStatusText(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  BrowserView* b = s ? s->native->Browser(kBrowser) : nullptr;
+  return b ? b->StatusText() : std::string();
+}
+std::string Windows::BrowserTitle(WindowKind kind) const {
+  const Slot* s = Living(kind);
+  if (!s) return {};
+  if (!s->events->pending_titles.empty()) return s->events->pending_titles.back();
+  BrowserView* b = s->native->Browser(kBrowser);
+  return b ? b->Title() : std::string();
+}
+void Windows::SetBrowserSilent(WindowKind kind, bool silent) {
+  if (Slot* s = Living(kind))
+    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetSilent(silent);
+}
+void Windows::SetBrowserDisabled(WindowKind kind, bool disabled) {
+  if (Slot* s = Living(kind))
+    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetInputDisabled(disabled);
+}
+void Windows::SetBrowserOffline(WindowKind kind, bool offline) {
+  if (Slot* s = Living(kind))
+    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetOffline(offline);
+}
+
+int Windows::RegisterHotkey(WindowKind kind, int modifiers, int virtual_key) {
+  const int id = next_hotkey_id_++;
+  Slot* s = Living(kind);
+  if (!s) return 0;
+  return s->native->RegisterHotkey(id, modifiers, virtual_key) ? id : 0;
+}
+void Windows::ReleaseHotkey(WindowKind kind, int id) {
+  if (Slot* s = Living(kind); s && id != 0) s->native->UnregisterHotkey(id);
+}
+
+void Windows::SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file,
+                          const std::string& tip) {
+  if (Slot* s = Living(kind)) s->native->SetTrayIcon(id, ico_file, tip);
+}
+void Windows::RemoveTrayIcon(WindowKind kind, int id) {
+  if (Slot* s = Living(kind)) s->native->RemoveTrayIcon(id);
+}
+void Windows::TrackPopupMenu(WindowKind kind, std::string_view menu, Point at) {
+  if (Slot* s = Living(kind)) s->native->TrackPopupMenu(menu, at);
+}
+
+Size Windows::ScreenSize() const { return backend_.ScreenSize(); }
+Point Windows::CursorPos() const { return backend_.CursorPos(); }
+
+bool Windows::Confirm(const std::string& text) {
+  if (exiting_) return false;
+  return backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Confirm) ==
+         MessageBoxAnswer::Ok;
+}
+void Windows::Notice(const std::string& text) {
+  if (exiting_) return;
+  backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Notice);
+}
+
+bool Windows::OpenInDefaultBrowser(const std::string& address) {
+  const std::optional<std::string> safe = SafeWebAddress(address);
+  return safe && shell_.OpenWebAddress(*safe);
+}
+
+NativeHandle Windows::FindWindowByCaption(const std::string& caption) const {
+  return backend_.FindTopLevelWindow(caption);
+}
+void Windows::ShowWindow(NativeHandle window, ShowCommand command) {
+  if (window != 0) backend_.ShowWindow(window, command);
+}
+void Windows::Sleep(int milliseconds) { backend_.Sleep(milliseconds); }
+
+void Windows::RunMessageLoop() {
+  if (!exiting_ && !slots_.empty()) backend_.RunLoop();
+}
+
+void Windows::ExitProcess(int code) {
+  exiting_ = true;
+  for (auto& [kind, slot] : slots_) slot->native.reset();
+  slots_.clear();
+  backend_.ExitProcess(code);
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// "name:" at the start, where name is a URI scheme and what follows is not a port.
+bool NamesOwnScheme(std::string_view address) {
+  if (address.empty() || !IsAsciiLetter(address[0])) return false;
+  for (std::size_t i = 1; i < address.size(); ++i) {
+    const char c = address[i];
+    if (c == ':') return i + 1 >= address.size() || !IsAsciiDigit(address[i + 1]);
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> SafeWebAddress(std::string_view address) {
+  if (address.empty()) return std::nullopt;
+  const std::size_t marker = address.find("://");
+  if (marker == std::string_view::npos) {
+    if (NamesOwnScheme(address)) return std::nullopt;
+    return "http://" + std::string(address);
+  }
+  const std::string scheme = Lower(address.substr(0, marker));
+  if (scheme == "http" || scheme == "https" || scheme == "ftp") return std::string(address);
+  return std::nullopt;
+}
+
+std::string BrowserUrlFor(std::string_view address) {
+  if (address.find("://") != std::string_view::npos) return std::string(address);
+  return "http://" + std::string(address);
+}
+
+}  // namespace gamebox::ui

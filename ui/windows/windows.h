@@ -1,0 +1,149 @@
+// The window rules every window follows, written once over a WindowBackend:
+// loading (modal and not), showing, position states, moving, closing, the order of
+// events and what a handler's answer means; the message boxes and the default
+// browser; hotkeys and the tray icon as the windows own them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/shell.h"
+#include "ui/windows/backend.h"
+#include "ui/windows/types.h"
+
+namespace gamebox::ui {
+
+// A handler's answer: no value lets the default course happen; false refuses.
+using Reply = std::optional<bool>;
+
+// The handlers bound to one kind of window. An empty function is no handler.
+struct WindowHandlers {
+  std::function<void()> created;
+  std::function<void()> position_changed;
+  std::function<void()> size_changed;
+  std::function<void()> shown;
+  std::function<void()> hidden;
+  std::function<Reply(CloseReason)> close_requested;
+  std::function<void()> destroying;
+  std::function<void(unsigned mouse_message)> tray_notification;
+  // Clicks of picture and push buttons, by control name.
+  std::map<std::string, std::function<void()>, std::less<>> clicks;
+  // Items of a pop-up menu: (menu name, 0-based item).
+  std::function<void(std::string_view menu, int item)> menu_item;
+  // The hotkey label's feedback: (identifier, 0).
+  std::function<void(int id, int arg)> hotkey_feedback;
+  // The browser's events.
+  std::function<Reply()> browser_navigating;
+  std::function<void()> browser_title_changed;
+  std::function<Reply()> browser_new_window;
+};
+
+// Position states.
+enum class PositionState { Normal = 0, Centred = 1, Minimised = 2, Maximised = 3 };
+
+class Windows {
+ public:
+  Windows(WindowBackend& backend, platform::Shell& shell);
+  ~Windows();
+  Windows(const Windows&) = delete;
+  Windows& operator=(const Windows&) = delete;
+
+  void SetHandlers(WindowKind kind, WindowHandlers handlers);
+
+  // Loads a window from its template (non-modal returns at once; modal returns when
+  // the window is gone). A loaded, living window is restored or activated instead.
+  void Load(WindowKind kind, bool modal);
+  // Destroys the window once the running handler has returned.
+  void Close(WindowKind kind);
+  // Loaded, alive and not waiting to be destroyed.
+  bool IsLoaded(WindowKind kind) const;
+
+  // Window properties. On a window that is not loaded they do nothing (reads give
+  // empty values).
+  void SetCaption(WindowKind kind, const std::string& caption);
+  std::string Caption(WindowKind kind) const;
+  void SetVisible(WindowKind kind, bool visible);
+  bool IsVisible(WindowKind kind) const;
+  void SetPositionState(WindowKind kind, PositionState state);
+  Rect GetRect(WindowKind kind) const;
+  void Move(WindowKind kind, const Rect& rect);
+  void SetBorderStyle(WindowKind kind, int style);
+  void SetIcon(WindowKind kind, std::span<const std::uint8_t> ico_file);
+  NativeHandle Handle(WindowKind kind) const;
+
+  // Controls. Sizes are clamped to 0 … kMaxControlExtent.
+  void SetControlSize(WindowKind kind, std::string_view control, Size size);
+  Size ControlSize(WindowKind kind, std::string_view control) const;
+  void SetLinkAddress(WindowKind kind, std::string_view control, const std::string& address);
+  std::string LinkAddress(WindowKind kind, std::string_view control) const;
+  void SetLinkCaption(WindowKind kind, std::string_view control, const std::string& caption);
+
+  // The window's browser (its control "超文本浏览框1").
+  // Writing the address starts a navigation; a text without "://" opens as "http://" + text.
+  void SetBrowserAddress(WindowKind kind, const std::string& address);
+  // During the navigating event: the target; otherwise the page shown.
+  std::string BrowserAddress(WindowKind kind) const;
+  std::string BrowserStatusText(WindowKind kind) const;
+  // During the title-changed event: the new title; otherwise the current one.
+  std::string BrowserTitle(WindowKind kind) const;
+  void SetBrowserSilent(WindowKind kind, bool silent);
+  void SetBrowserDisabled(WindowKind kind, bool disabled);
+  void SetBrowserOffline(WindowKind kind, bool offline);
+
+  // System-wide hotkeys for a window. Identifiers are issued from 33001 upward for
+  // the whole process and never reused; 0 when the registration failed (its number
+  // is used up all the same).
+  int RegisterHotkey(WindowKind kind, int modifiers, int virtual_key);
+  void ReleaseHotkey(WindowKind kind, int id);
+
+  // The window's notification-area icon.
+  void SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file,
+                   const std::string& tip);
+  void RemoveTrayIcon(WindowKind kind, int id);
+  void TrackPopupMenu(WindowKind kind, std::string_view menu, Point at);
+
+  // Shared operations.
+  Size ScreenSize() const;
+  Point CursorPos() const;
+  bool Confirm(const std::string& text);  // true only for OK
+  void Notice(const std::string& text);
+  // Opens a web address in the user's default browser; true when it was handed over.
+  bool OpenInDefaultBrowser(const std::string& address);
+  NativeHandle FindWindowByCaption(const std::string& caption) const;
+  void ShowWindow(NativeHandle window, ShowCommand command);
+  void Sleep(int milliseconds);
+
+  // Runs the main loop until the last window is gone or the process is ended.
+  void RunMessageLoop();
+  // Releases every window quietly (no event is raised) and ends the process.
+  void ExitProcess(int code);
+
+ private:
+  struct Slot;
+  class Events;
+  Slot* Living(WindowKind kind) const;
+  void Destroy(WindowKind kind);
+
+  WindowBackend& backend_;
+  platform::Shell& shell_;
+  std::map<WindowKind, WindowHandlers> handlers_;
+  std::map<WindowKind, std::unique_ptr<Slot>> slots_;
+  int next_hotkey_id_ = 33001;
+  bool exiting_ = false;
+};
+
+// The address OpenInDefaultBrowser hands on, or nothing. An address without "://"
+// gets "http://" in front unless it names a scheme of its own ("mailto:",
+// "javascript:"); only http, https and ftp pass. Pure.
+std::optional<std::string> SafeWebAddress(std::string_view address);
+
+// The address a browser opens for a written text: "http://" + text unless it holds "://".
+std::string BrowserUrlFor(std::string_view address);
+
+}  // namespace gamebox::ui
