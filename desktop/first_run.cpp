@@ -1,1 +1,119 @@
 #include "desktop/first_run.h"
+
+#include "text/bytes.h"
+#include "text/system_texts.h"
+
+namespace gamebox::desktop {
+
+namespace {
+
+constexpr std::string_view kHomePagePrefix = "<meta http-equiv=refresh content='0;url=http://";
+constexpr std::string_view kHomePageSuffix = "'>";
+
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+// Escapes the characters that could end the attribute or start markup. A plain host
+// name holds none of them and passes unchanged.
+std::string EscapeForHtmlAttribute(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 && i + 1 < text.size()) {
+      // A two-byte character: its trail byte is never markup.
+      out += text[i];
+      out += text[++i];
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&#39;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string AppDataFolder(platform::Shell& shell) { return shell.SpecialFolderPath(platform::SpecialFolder::AppData); }
+std::string DesktopFolder(platform::Shell& shell) { return shell.SpecialFolderPath(platform::SpecialFolder::Desktop); }
+
+}  // namespace
+
+bool ShouldOfferShortcut(std::string_view exe_name) { return !text::Contains(exe_name, "_"); }
+
+InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name,
+                            std::string_view app_data_folder, std::string_view desktop_folder,
+                            std::string_view official_host, std::string_view client_version,
+                            char separator) {
+  const text::SystemTexts& t = text::Texts();
+  const std::string_view sep(&separator, 1);
+  InstallPathSet p;
+  p.source_path = Join({run_directory, sep, exe_name});
+  p.install_folder = Join({app_data_folder, official_host});
+  p.installed_copy_path = text::ReplaceAll(Join({app_data_folder, official_host, sep, exe_name}), ".exe",
+                                           Join({"_", client_version, ".exe"}));
+  p.shortcut_path = Join({desktop_folder, official_host, t.shortcut_name_suffix});
+  p.shortcut_description = Join({official_host, t.shortcut_description_suffix});
+  p.home_page_file =
+      Join({app_data_folder, official_host, sep, t.home_page_prefix, official_host, t.home_page_suffix});
+  return p;
+}
+
+std::string HomePageContent(std::string_view official_host) {
+  return Join({kHomePagePrefix, EscapeForHtmlAttribute(official_host), kHomePageSuffix});
+}
+
+bool IsSafeHostForPaths(std::string_view official_host) {
+  if (official_host.empty() || official_host == ".") return false;
+  if (text::Contains(official_host, "..")) return false;
+  constexpr std::string_view kForbidden = "/\\<>:\"|?*";
+  for (std::size_t i = 0; i < official_host.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(official_host[i]);
+    if (c >= 0x80) {
+      // A two-byte character: its trail byte may equal "\" or "|" without being one.
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return false;
+    if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows,
+                          platform::Services& services) {
+  const std::string exe_path = services.process.ExecutablePath();
+  const char sep = services.process.PathSeparator();
+  const std::string exe_name = portal::ExeNameFromPath(exe_path, sep);
+  const std::string run_directory = portal::RunDirectoryFromPath(exe_path, sep);
+  const std::string& host = site.official_host;
+  const std::string& version = site.client_version;
+
+  if (!ShouldOfferShortcut(exe_name)) return;
+  // A host that would lead the files elsewhere is not offered at all.
+  if (!IsSafeHostForPaths(host)) return;
+  if (!windows.Confirm(text::Texts().confirm_shortcut)) return;
+
+  platform::Shell& shell = services.shell;
+  auto paths = [&](const std::string& app_data, const std::string& desktop) {
+    return InstallPaths(run_directory, exe_name, app_data, desktop, host, version, sep);
+  };
+  // Each step runs whatever became of the ones before it; the folders are read
+  // again where the sequence reads them.
+  const std::string source_path = paths("", "").source_path;
+  const std::string installed_copy_path = paths(AppDataFolder(shell), "").installed_copy_path;
+  shell.CreateDirectory(paths(AppDataFolder(shell), "").install_folder);
+  shell.CopyFile(source_path, installed_copy_path);
+  const InstallPathSet with_desktop = paths("", DesktopFolder(shell));
+  shell.CreateShortcut(with_desktop.shortcut_path, installed_copy_path, with_desktop.shortcut_description);
+  shell.WriteFile(paths(AppDataFolder(shell), "").home_page_file, HomePageContent(host));
+}
+
+}  // namespace gamebox::desktop

@@ -32,6 +32,9 @@ class Launcher {
   void OnLobbyRefresh();
   void OpenOfficialSite();
   void OnLobbyClose();
+  // The lobby's own close request (Esc, Alt+F4, the window manager): the close
+  // choice, and the lobby stays.
+  ui::Reply OnLobbyCloseRequested(ui::CloseReason reason);
   // SplashWindow
   void OnSplashCreated();
   // Tray

@@ -102,6 +102,10 @@ class MemoryWindow final : public NativeWindow {
   const std::map<int, TrayIconRecord>& tray_icons() const { return tray_icons_; }
   const std::vector<std::pair<std::string, Point>>& popup_menus() const { return popup_menus_; }
   Rect normal_rect() const { return normal_rect_; }
+  std::string LinkCaption(std::string_view control) const {
+    auto it = controls_.find(control);
+    return it == controls_.end() ? std::string() : it->second.link_caption;
+  }
 
  private:
   MemoryBackend& backend_;

@@ -1,0 +1,217 @@
+#include "desktop/first_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory/fake_services.h"
+#include "text/system_texts.h"
+#include "ui/backends/memory/memory_backend.h"
+
+namespace gamebox::desktop {
+namespace {
+
+using text::Gbk;
+
+TEST(ShouldOfferShortcut, OnlyNamesWithoutAnUnderscore) {
+  struct Case {
+    std::string exe_name;
+    bool offer;
+  };
+  const std::vector<Case> cases = {
+      {"example.exe", true},
+      {"example_2.0.exe", false},
+      {"_example.exe", false},
+      {"EXAMPLE.EXE", true},
+      // A two-byte character whose trail byte is the byte of "_" is no underscore.
+      {"\x81\x5F.exe", true},
+      {Gbk("游戏盒子") + "_2.0.exe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShouldOfferShortcut(c.exe_name), c.offer) << c.exe_name;
+}
+
+TEST(InstallPaths, WorkedExample) {
+  const InstallPathSet p =
+      InstallPaths("D:\\Games", "example.exe", "A:\\App\\", "B:\\Desk\\", "www.example.com", "2.0");
+  EXPECT_EQ(p.source_path, "D:\\Games\\example.exe");
+  EXPECT_EQ(p.install_folder, "A:\\App\\www.example.com");
+  EXPECT_EQ(p.installed_copy_path, "A:\\App\\www.example.com\\example_2.0.exe");
+  EXPECT_EQ(p.shortcut_path, "B:\\Desk\\www.example.com" + Gbk("游戏盒子.lnk"));
+  EXPECT_EQ(p.shortcut_description, "www.example.com" + Gbk("盒子快捷方式"));
+  EXPECT_EQ(p.home_page_file, "A:\\App\\www.example.com\\" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html"));
+}
+
+TEST(InstallPaths, ExeReplacementIsExactAndCoversTheWholePath) {
+  // Upper case stays; an ".exe" inside the host is replaced as well, the folder is not.
+  EXPECT_EQ(InstallPaths("C:", "EXAMPLE.EXE", "A\\", "B\\", "www.example.com", "2.0").installed_copy_path,
+            "A\\www.example.com\\EXAMPLE.EXE");
+  const InstallPathSet in_host = InstallPaths("C:", "example.exe", "A\\", "B\\", "www.a.exe.com", "2.0");
+  EXPECT_EQ(in_host.installed_copy_path, "A\\www.a_2.0.exe.com\\example_2.0.exe");
+  EXPECT_EQ(in_host.install_folder, "A\\www.a.exe.com");
+  // A root-folder executable and the platform's own separator.
+  EXPECT_EQ(InstallPaths("C:", "example.exe", "", "", "h", "2.0").source_path, "C:\\example.exe");
+  const InstallPathSet slash = InstallPaths("/opt/games", "example.exe", "/home/p/.local/share/",
+                                            "/home/p/Desktop/", "www.example.com", "2.0", '/');
+  EXPECT_EQ(slash.source_path, "/opt/games/example.exe");
+  EXPECT_EQ(slash.installed_copy_path, "/home/p/.local/share/www.example.com/example_2.0.exe");
+  EXPECT_EQ(slash.home_page_file,
+            "/home/p/.local/share/www.example.com/" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html"));
+}
+
+TEST(HomePageContent, PlainHostIsTheSixtyFourByteRedirect) {
+  const std::string content = HomePageContent("www.example.com");
+  EXPECT_EQ(content, "<meta http-equiv=refresh content='0;url=http://www.example.com'>");
+  EXPECT_EQ(content.size(), 64u);
+}
+
+TEST(HomePageContent, MarkupCharactersAreEscaped) {
+  EXPECT_EQ(HomePageContent("www.a&b'c\"<d>.com"),
+            "<meta http-equiv=refresh content='0;url=http://www.a&amp;b&#39;c&quot;&lt;d&gt;.com'>");
+  // A two-byte character passes whole, whatever its trail byte.
+  EXPECT_EQ(HomePageContent("www.\x81\x27.com"), "<meta http-equiv=refresh content='0;url=http://www.\x81\x27.com'>");
+}
+
+TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
+  struct Case {
+    std::string host;
+    bool safe;
+  };
+  const std::vector<Case> cases = {
+      {"www.example.com", true},
+      {"www." + Gbk("游戏") + ".com", true},
+      {"www.a&b.com", true},
+      {"www.\x81\x5C.com", true},  // trail byte 0x5C is not a separator
+      {"www.abc\r\n.com", false},
+      {"www.\t.com", false},
+      {"www...com", false},
+      {"www.a/b.com", false},
+      {"www.a\\b.com", false},
+      {"www.c:.com", false},
+      {"www.a*.com", false},
+      {"www.a?.com", false},
+      {"www.a|b.com", false},
+      {"www.a\"b.com", false},
+      {"www.<a>.com", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSafeHostForPaths(c.host), c.safe) << c.host;
+}
+
+// The offer as the lobby runs it, on the in-memory platform.
+class OfferTest : public ::testing::Test {
+ protected:
+  void Offer(const std::string& site_name) {
+    desktop::OfferDesktopShortcut(portal::DeriveSiteValues(site_name), windows, fake.services);
+  }
+  const std::string appdata = "C:\\Users\\p\\AppData\\Roaming\\";
+  const std::string desk = "C:\\Users\\p\\Desktop\\";
+
+  ui::memory::MemoryBackend backend;
+  platform::memory::FakeServices fake;
+  ui::Windows windows{backend, fake.shell};
+};
+
+TEST_F(OfferTest, InstalledCopySkipsSilently) {
+  fake.process.path = "D:\\Games\\example_2.0.exe";
+  Offer("example");
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_TRUE(fake.shell.log.empty());
+}
+
+TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
+  fake.process.path = "D:\\Games\\example.exe";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("example");
+
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(backend.message_boxes()[0].text, Gbk("是否在桌面创建快捷方式方便启动\r\n>>快捷方式可以帮你快速找到运行程序"));
+  EXPECT_EQ(backend.message_boxes()[0].caption, Gbk("信息："));
+  EXPECT_EQ(backend.message_boxes()[0].kind, ui::MessageBoxKind::Confirm);
+
+  const std::string folder = appdata + "www.example.com";
+  const std::string copy = folder + "\\example_2.0.exe";
+  const std::string shortcut = desk + "www.example.com" + Gbk("游戏盒子.lnk");
+  const std::string home = folder + "\\" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html");
+  const std::vector<std::string> expected = {
+      "folder appdata",
+      "folder appdata",
+      "mkdir " + folder,
+      "copy D:\\Games\\example.exe -> " + copy,
+      "folder desktop",
+      "shortcut " + shortcut,
+      "folder appdata",
+      "write " + home,
+  };
+  EXPECT_EQ(fake.shell.log, expected);
+  ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
+  EXPECT_EQ(fake.shell.shortcuts[0].target, copy);
+  EXPECT_EQ(fake.shell.shortcuts[0].description, "www.example.com" + Gbk("盒子快捷方式"));
+  ASSERT_EQ(fake.shell.files.count(home), 1u);
+  EXPECT_EQ(fake.shell.files[home].size(), 64u);
+  EXPECT_EQ(fake.shell.files[home], HomePageContent("www.example.com"));
+}
+
+TEST_F(OfferTest, UpperCaseExtensionAndRootFolder) {
+  fake.process.path = "C:\\EXAMPLE.EXE";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("example");
+  ASSERT_EQ(fake.shell.copies.size(), 1u);
+  EXPECT_EQ(fake.shell.copies[0].first, "C:\\EXAMPLE.EXE");
+  EXPECT_EQ(fake.shell.copies[0].second, appdata + "www.example.com\\EXAMPLE.EXE");
+}
+
+TEST_F(OfferTest, ExeInsideTheHostIsReplacedToo) {
+  fake.process.path = "D:\\Games\\example.exe";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("a.exe");
+  ASSERT_EQ(fake.shell.copies.size(), 1u);
+  EXPECT_EQ(fake.shell.copies[0].second, appdata + "www.a_2.0.exe.com\\example_2.0.exe");
+  ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
+  EXPECT_EQ(fake.shell.shortcuts[0].target, fake.shell.copies[0].second);
+}
+
+TEST_F(OfferTest, CancelWritesNothing) {
+  fake.process.path = "D:\\Games\\example.exe";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Cancel});
+  Offer("example");
+  EXPECT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_FALSE(fake.shell.WroteAnything());
+}
+
+TEST_F(OfferTest, UnnamedFoldersStillRunEveryStep) {
+  // Folders the system cannot name are empty: each step runs on relative paths.
+  fake.process.path = "D:\\Games\\example.exe";
+  fake.shell.folders[platform::SpecialFolder::AppData] = "";
+  fake.shell.folders[platform::SpecialFolder::Desktop] = "";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("example");
+  EXPECT_EQ(fake.shell.directories, std::vector<std::string>{"www.example.com"});
+  ASSERT_EQ(fake.shell.copies.size(), 1u);
+  EXPECT_EQ(fake.shell.copies[0].second, "www.example.com\\example_2.0.exe");
+  ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
+  EXPECT_EQ(fake.shell.shortcuts[0].path, "www.example.com" + Gbk("游戏盒子.lnk"));
+  EXPECT_EQ(fake.shell.files.size(), 1u);
+}
+
+TEST_F(OfferTest, UnsafeHostAsksNothingAndWritesNothing) {
+  fake.process.path = "D:\\Games\\example.exe";
+  for (const char* site : {"abc\r\n", "..", "a/b", "a\\..\\..\\b"}) {
+    backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+    Offer(site);
+    EXPECT_TRUE(backend.message_boxes().empty()) << site;
+    EXPECT_FALSE(fake.shell.WroteAnything()) << site;
+  }
+}
+
+TEST_F(OfferTest, AmpersandInTheHostIsEscapedInTheHomePage) {
+  fake.process.path = "D:\\Games\\example.exe";
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("a&b");
+  const std::string home = appdata + "www.a&b.com\\" + Gbk("访问") + "www.a&b.com" + Gbk("官方网站.html");
+  ASSERT_EQ(fake.shell.files.count(home), 1u);
+  EXPECT_EQ(fake.shell.files[home], "<meta http-equiv=refresh content='0;url=http://www.a&amp;b.com'>");
+}
+
+}  // namespace
+}  // namespace gamebox::desktop

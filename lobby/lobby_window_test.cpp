@@ -1,0 +1,449 @@
+#include "lobby/lobby_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/memory/fake_services.h"
+#include "text/system_texts.h"
+#include "ui/backends/memory/memory_backend.h"
+#include "ui/resources/resources.h"
+
+namespace gamebox::lobby {
+namespace {
+
+using text::Gbk;
+using ui::MessageBoxAnswer;
+using ui::WindowKind;
+using ui::memory::MemoryWindow;
+
+// The whole program on the in-memory platform, started from example_2.0.exe (no
+// first-run offer) with the lookup naming the site "example".
+class LobbyTest : public ::testing::Test {
+ protected:
+  LobbyTest() {
+    fake.process.path = "C:\\Games\\example_2.0.exe";
+    fake.http.reply = "example";
+  }
+
+  void Start() { launcher.StartProgram(); }
+  MemoryWindow& Lobby() { return *backend.Window(WindowKind::Lobby); }
+  MemoryWindow* Game() { return backend.Window(WindowKind::Game); }
+  MemoryWindow* Choice() { return backend.Window(WindowKind::CloseChoice); }
+  // Position of the first log entry equal to `entry` at or after `from`; npos when none.
+  std::size_t LogIndex(const std::string& entry, std::size_t from = 0) const {
+    const auto& log = backend.log();
+    auto it = std::find(log.begin() + static_cast<long>(std::min(from, log.size())), log.end(), entry);
+    return it == log.end() ? std::string::npos : static_cast<std::size_t>(it - log.begin());
+  }
+  bool LobbyShownNormal() { return Lobby().IsVisible() && !Lobby().IsMinimized() && !Lobby().IsMaximized(); }
+  void OpenGame(const std::string& address = "http://www.example.com/go.asp?id=7") {
+    ASSERT_FALSE(Lobby().PageNavigates(address));
+    ASSERT_NE(Game(), nullptr);
+  }
+  // Hides the lobby through the close choice's "最小化到托盘".
+  void ToTray() {
+    backend.WhileModal([this] { Choice()->Click("最小化到托盘"); });
+    Lobby().Click("关闭按钮");
+  }
+  bool TrayIconPresent() { return Lobby().tray_icons().count(kTrayIconId) != 0; }
+
+  const std::string box_title = Gbk("example游戏盒子");
+  ui::memory::MemoryBackend backend;
+  platform::memory::FakeServices fake;
+  ui::Windows windows{backend, fake.shell};
+  Launcher launcher{windows, fake.services};
+};
+
+// ---- Start-up ----
+
+TEST_F(LobbyTest, StartUpOrder) {
+  fake.process.path = "C:\\Games\\example.exe";  // a first run: the offer is made
+  bool visible_during_lookup = true;
+  fake.http.during_request = [&] {
+    visible_during_lookup = backend.Window(WindowKind::Lobby)->IsVisible() ||
+                            backend.windows_created(WindowKind::Splash) != 0;
+  };
+  // The splash starts off-centre; it must be centred and on top while it waits.
+  backend.on_create = [](MemoryWindow& w) {
+    if (w.kind() == WindowKind::Splash) w.Move(ui::Rect{3, 4, 380, 250});
+  };
+  bool splash_alone_and_centred = false;
+  backend.on_sleep = [&](int) {
+    MemoryWindow* splash = backend.Window(WindowKind::Splash);
+    splash_alone_and_centred = splash && splash->IsVisible() && !backend.Window(WindowKind::Lobby)->IsVisible() &&
+                               splash->GetRect() == ui::Rect{(1920 - 380) / 2, (1080 - 250) / 2, 380, 250};
+  };
+  bool question_while_lobby_shown_without_tray = false;
+  backend.OnNextMessageBox([&] {
+    MemoryWindow& lobby = *backend.Window(WindowKind::Lobby);
+    question_while_lobby_shown_without_tray = lobby.IsVisible() && lobby.tray_icons().empty() &&
+                                              lobby.Caption() == box_title &&
+                                              lobby.browser().navigations.size() == 1;
+    return MessageBoxAnswer::Cancel;
+  });
+
+  Start();
+
+  EXPECT_FALSE(visible_during_lookup);
+  ASSERT_EQ(fake.http.requests.size(), 1u);
+  EXPECT_EQ(fake.http.requests[0], "http://lookup.test/api/mysite.asp?site=example");
+  EXPECT_TRUE(splash_alone_and_centred);
+  EXPECT_TRUE(question_while_lobby_shown_without_tray);
+  EXPECT_EQ(backend.slept_ms(), 1000);
+
+  const std::size_t splash_shown = LogIndex("show Splash");
+  const std::size_t slept = LogIndex("sleep 1000");
+  const std::size_t lobby_shown = LogIndex("show Lobby");
+  const std::size_t splash_hidden = LogIndex("hide Splash");
+  const std::size_t asked = LogIndex("messagebox");
+  const std::size_t tray = LogIndex("tray add");
+  ASSERT_NE(tray, std::string::npos);
+  EXPECT_LT(LogIndex("create Lobby"), splash_shown);
+  EXPECT_LT(splash_shown, slept);
+  EXPECT_LT(slept, lobby_shown);
+  EXPECT_LT(lobby_shown, splash_hidden);
+  EXPECT_LT(splash_hidden, asked);
+  EXPECT_LT(asked, tray);
+
+  // Loaded once, hidden for good; the lobby stays shown.
+  EXPECT_EQ(backend.windows_created(WindowKind::Splash), 1);
+  EXPECT_FALSE(backend.Window(WindowKind::Splash)->IsVisible());
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_EQ(launcher.game_values().app_mode, 0);
+}
+
+TEST_F(LobbyTest, LobbySettingsAfterStartUp) {
+  Start();
+  EXPECT_EQ(Lobby().Caption(), box_title);
+  EXPECT_EQ(Lobby().LinkAddress("超级链接框2"), "www.example.com");
+  EXPECT_EQ(Lobby().LinkCaption("超级链接框2"), Gbk("访问example游戏盒子首页"));
+  EXPECT_TRUE(Lobby().PressLink("超级链接框2"));
+  EXPECT_EQ(fake.shell.opened, std::vector<std::string>{"http://www.example.com"});
+
+  const portal::PortalValues& portal = launcher.portal();
+  EXPECT_EQ(portal.lobby_address, "www.example.com/client/index_2_0.asp?tid=" + portal.terminal_id +
+                                      "&time=" + portal.request_time + "&sign=" + portal.request_sign +
+                                      "&version=2.0");
+  EXPECT_EQ(Lobby().browser().navigations, std::vector<std::string>{"http://" + portal.lobby_address});
+  EXPECT_TRUE(Lobby().browser().silent);
+  EXPECT_FALSE(Lobby().browser().input_disabled);
+  EXPECT_FALSE(Lobby().browser().offline);
+
+  ASSERT_TRUE(TrayIconPresent());
+  const ui::memory::TrayIconRecord& icon = Lobby().tray_icons().at(kTrayIconId);
+  EXPECT_EQ(icon.tip, box_title);
+  const auto program_icon = ui::ProgramIconBytes();
+  EXPECT_FALSE(program_icon.empty());
+  EXPECT_TRUE(std::equal(icon.icon.begin(), icon.icon.end(), program_icon.begin(), program_icon.end()));
+  // The installed copy asks nothing.
+  EXPECT_TRUE(backend.message_boxes().empty());
+}
+
+TEST_F(LobbyTest, TrayTipIsCutAtSixtyTwoBytes) {
+  fake.http.reply = std::string(60, 'a');  // 60 + 8 bytes of 游戏盒子
+  Start();
+  ASSERT_TRUE(TrayIconPresent());
+  EXPECT_EQ(Lobby().tray_icons().at(kTrayIconId).tip, std::string(60, 'a') + Gbk("游"));
+  EXPECT_EQ(Lobby().Caption().size(), 68u);
+}
+
+// ---- The game hand-off ----
+
+TEST(LobbyHandOff, MarkerTable) {
+  struct Case {
+    std::string target;
+    bool hands_off;
+  };
+  const std::vector<Case> cases = {
+      {"http://www.example.com/go.asp?id=1", true},
+      {"http://www.example.com/play?next=go.asp", true},
+      {"http://go.asp.example.com/", true},
+      {"http://www.example.com/GO.ASP?id=1", false},
+      {"http://www.example.com/list.asp", false},
+      {"http://www.example.com/" + Gbk("游戏") + "go.asp", true},
+      // 0x81 starts a two-byte character whose trail byte is "g": no match starts there.
+      {"http://www.example.com/\x81go.asp", false},
+  };
+  for (const Case& c : cases) {
+    ui::memory::MemoryBackend backend;
+    platform::memory::FakeServices fake;
+    fake.process.path = "C:\\Games\\example_2.0.exe";
+    fake.http.reply = "example";
+    ui::Windows windows{backend, fake.shell};
+    Launcher launcher{windows, fake.services};
+    launcher.StartProgram();
+    MemoryWindow& lobby = *backend.Window(WindowKind::Lobby);
+    const std::string page_before = lobby.browser().CurrentAddress();
+
+    const bool went_ahead = lobby.PageNavigates(c.target);
+
+    EXPECT_EQ(went_ahead, !c.hands_off) << c.target;
+    EXPECT_EQ(backend.windows_created(WindowKind::Game), c.hands_off ? 1 : 0) << c.target;
+    if (c.hands_off) {
+      EXPECT_EQ(launcher.game_values().game_address, c.target);
+      EXPECT_EQ(lobby.browser().CurrentAddress(), page_before) << "the lobby keeps its page";
+      ASSERT_NE(backend.Window(WindowKind::Game), nullptr);
+      EXPECT_EQ(backend.Window(WindowKind::Game)->browser().navigations.back(), c.target);
+    } else {
+      EXPECT_TRUE(launcher.game_values().game_address.empty()) << c.target;
+      EXPECT_EQ(lobby.browser().CurrentAddress(), c.target);
+    }
+  }
+}
+
+TEST_F(LobbyTest, SecondHandOffRestoresTheOpenGameAndKeepsTheNewAddress) {
+  Start();
+  OpenGame("http://www.example.com/go.asp?id=1");
+  EXPECT_EQ(launcher.game_values().app_mode, 1);
+  EXPECT_FALSE(Lobby().IsVisible());
+
+  Game()->Show(ui::ShowCommand::Minimize);
+  EXPECT_FALSE(Lobby().PageNavigates("http://www.example.com/go.asp?id=2"));
+  EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
+  EXPECT_FALSE(Game()->IsMinimized());
+  EXPECT_EQ(launcher.game_values().game_address, "http://www.example.com/go.asp?id=2");
+
+  const int activations = Game()->activations();
+  EXPECT_FALSE(Lobby().PageNavigates("http://www.example.com/go.asp?id=3"));
+  EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
+  EXPECT_EQ(Game()->activations(), activations + 1);
+  EXPECT_EQ(launcher.game_values().game_address, "http://www.example.com/go.asp?id=3");
+}
+
+// ---- Minimise and refresh ----
+
+TEST_F(LobbyTest, MinimiseButton) {
+  Start();
+  Lobby().Click("最小化按钮");
+  EXPECT_TRUE(Lobby().IsVisible());
+  EXPECT_TRUE(Lobby().IsMinimized());
+}
+
+TEST_F(LobbyTest, RefreshThrottle) {
+  Start();
+  const std::string start_address = "http://" + launcher.portal().lobby_address;
+  auto& navigations = Lobby().browser().navigations;
+  auto click = [&] {
+    const std::size_t before = navigations.size();
+    Lobby().Click("刷新按钮");
+    return navigations.size() > before;
+  };
+
+  fake.clock.Advance(3 * 3600);  // hours later: still the start-up address, time and sign
+  Lobby().PageNavigates("http://www.example.com/elsewhere.asp");
+  EXPECT_TRUE(click()) << "the first click always reloads";
+  EXPECT_EQ(navigations.back(), start_address);
+  const std::int32_t accepted = portal::PortalSeconds(fake.clock.now);
+  EXPECT_EQ(launcher.last_refresh_time(), accepted);
+
+  EXPECT_FALSE(click()) << "0 s later";
+  fake.clock.Advance(10);
+  EXPECT_FALSE(click()) << "10 s later";
+  EXPECT_EQ(launcher.last_refresh_time(), accepted);
+  fake.clock.Advance(1);
+  EXPECT_TRUE(click()) << "11 s later";
+  EXPECT_EQ(navigations.back(), start_address);
+
+  // The clock is set back: ignored until it passes the stored time by more than 10 s.
+  const std::int32_t stored = launcher.last_refresh_time();
+  fake.clock.Advance(-600);
+  EXPECT_FALSE(click());
+  fake.clock.Advance(610);
+  EXPECT_FALSE(click());
+  fake.clock.Advance(1);
+  EXPECT_TRUE(click());
+  EXPECT_EQ(launcher.last_refresh_time(), stored + 11);
+}
+
+// ---- Tray icon and menu ----
+
+TEST_F(LobbyTest, TrayClicks) {
+  Start();
+  ToTray();
+  ASSERT_FALSE(Lobby().IsVisible());
+
+  Lobby().Tray(ui::kTrayLeftButtonUp);
+  Lobby().Tray(0x0200);  // a mouse move
+  EXPECT_FALSE(Lobby().IsVisible());
+  EXPECT_TRUE(Lobby().popup_menus().empty());
+
+  backend.set_cursor({1700, 1050});
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  backend.set_cursor({10, 20});
+  Lobby().Tray(ui::kTrayContextMenu);
+  const std::vector<std::pair<std::string, ui::Point>> menus = {{"托盘菜单", {1700, 1050}}, {"托盘菜单", {10, 20}}};
+  EXPECT_EQ(Lobby().popup_menus(), menus);
+  EXPECT_FALSE(Lobby().IsVisible()) << "the menu does not bring the lobby forward";
+
+  Lobby().Tray(ui::kTrayLeftButtonDoubleClick);
+  EXPECT_TRUE(LobbyShownNormal());
+}
+
+TEST_F(LobbyTest, HiddenWhileMinimisedComesBackMinimisedThenNormal) {
+  Start();
+  Lobby().Click("最小化按钮");
+  ToTray();
+  ASSERT_FALSE(Lobby().IsVisible());
+  Lobby().Tray(ui::kTrayLeftButtonDoubleClick);
+  EXPECT_TRUE(Lobby().IsVisible());
+  EXPECT_TRUE(Lobby().IsMinimized());
+  Lobby().Tray(ui::kTrayLeftButtonDoubleClick);
+  EXPECT_TRUE(LobbyShownNormal());
+}
+
+TEST_F(LobbyTest, MenuShowBringsBackTheLobbyOrTheGame) {
+  Start();
+  ToTray();
+  backend.ChooseInNextPopupMenu(0);  // 显示程序窗口
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  EXPECT_TRUE(LobbyShownNormal());
+
+  OpenGame();
+  Game()->Show(ui::ShowCommand::Hide);  // as the boss key leaves it
+  Lobby().Tray(ui::kTrayLeftButtonDoubleClick);
+  EXPECT_TRUE(Game()->IsVisible());
+  EXPECT_FALSE(Lobby().IsVisible());
+
+  Game()->Show(ui::ShowCommand::Minimize);
+  backend.ChooseInNextPopupMenu(0);
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  EXPECT_TRUE(Game()->IsVisible());
+  EXPECT_FALSE(Game()->IsMinimized());
+  EXPECT_FALSE(Lobby().IsVisible());
+}
+
+TEST_F(LobbyTest, MenuOpensTheOfficialSite) {
+  Start();
+  backend.ChooseInNextPopupMenu(1);  // 访问官方网站
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  EXPECT_EQ(Lobby().LinkAddress("超级链接框1"), "www.example.com");
+  EXPECT_EQ(fake.shell.opened, std::vector<std::string>{"http://www.example.com"});
+  EXPECT_FALSE(backend.exit_code().has_value());
+}
+
+TEST_F(LobbyTest, MenuExitWithoutAGameEndsAtOnce) {
+  Start();
+  backend.ChooseInNextPopupMenu(2);  // 退出游戏盒子
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(backend.exit_code(), 0);
+  const std::size_t removed = LogIndex("tray remove");
+  ASSERT_NE(removed, std::string::npos);
+  EXPECT_LT(removed, LogIndex("exit 0"));
+}
+
+TEST_F(LobbyTest, MenuExitWithAGameAsksFirst) {
+  Start();
+  OpenGame();
+  backend.ChooseInNextPopupMenu(2);
+  backend.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(backend.message_boxes()[0].text, Gbk("是否退出游戏盒子?\r\n>>当前正在游戏中,如果在副本里面有可能任务失败\r\n>>确认退出 选择确定"));
+  EXPECT_EQ(backend.message_boxes()[0].kind, ui::MessageBoxKind::Confirm);
+  EXPECT_FALSE(backend.exit_code().has_value());
+  EXPECT_NE(Game(), nullptr);
+  EXPECT_TRUE(TrayIconPresent());
+
+  backend.ChooseInNextPopupMenu(2);
+  backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  EXPECT_EQ(backend.exit_code(), 0);
+  EXPECT_EQ(backend.message_boxes().size(), 2u) << "the game window is not asked";
+  EXPECT_LT(LogIndex("tray remove"), LogIndex("exit 0"));
+}
+
+// ---- Close choice ----
+
+TEST_F(LobbyTest, CloseButtonOpensTheChoiceModally) {
+  Start();
+  bool modal_and_lobby_disabled = false;
+  backend.WhileModal([&] {
+    modal_and_lobby_disabled = Choice() != nullptr && !Lobby().IsEnabled() && Lobby().IsVisible();
+    Choice()->Click("最小化到托盘");
+  });
+  Lobby().Click("关闭按钮");
+  EXPECT_TRUE(modal_and_lobby_disabled);
+  EXPECT_EQ(backend.nested_loops(), 1);
+  EXPECT_EQ(Choice(), nullptr);
+  EXPECT_TRUE(Lobby().IsEnabled());
+  EXPECT_FALSE(Lobby().IsVisible());
+  EXPECT_TRUE(TrayIconPresent());
+  EXPECT_FALSE(backend.exit_code().has_value());
+}
+
+TEST_F(LobbyTest, ChoiceCancelLeavesTheLobby) {
+  Start();
+  backend.WhileModal([this] { Choice()->Click("取消当前选择操作"); });
+  Lobby().Click("关闭按钮");
+  EXPECT_EQ(Choice(), nullptr);
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_FALSE(backend.exit_code().has_value());
+}
+
+TEST_F(LobbyTest, ChoiceCancelRestoresALobbyMinimisedMeanwhile) {
+  Start();
+  backend.WhileModal([this] {
+    Lobby().Show(ui::ShowCommand::Minimize);  // the system minimises every window
+    Choice()->Click("取消当前选择操作");
+  });
+  Lobby().Click("关闭按钮");
+  EXPECT_EQ(Choice(), nullptr);
+  EXPECT_TRUE(LobbyShownNormal());
+}
+
+TEST_F(LobbyTest, ChoiceClosedByItsCloseBoxDoesNothingElse) {
+  Start();
+  backend.WhileModal([this] { EXPECT_TRUE(Choice()->RequestClose()); });
+  Lobby().Click("关闭按钮");
+  EXPECT_EQ(Choice(), nullptr);
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_TRUE(TrayIconPresent());
+  EXPECT_FALSE(backend.exit_code().has_value());
+}
+
+TEST_F(LobbyTest, ChoiceExitEndsWithoutAQuestion) {
+  Start();
+  OpenGame();
+  // The lobby is hidden while the game plays; its close button is reached all the same.
+  backend.WhileModal([this] { Choice()->Click("退出程序"); });
+  Lobby().Click("关闭按钮");
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(backend.exit_code(), 0);
+  const std::size_t removed = LogIndex("tray remove");
+  ASSERT_NE(removed, std::string::npos);
+  EXPECT_LT(removed, LogIndex("exit 0"));
+}
+
+TEST_F(LobbyTest, ToTrayHidesTheFirstWindowWithTheTitle) {
+  Start();
+  backend.AddForeignWindow(box_title, /*before_ours=*/true);
+  ToTray();
+  EXPECT_TRUE(Lobby().IsVisible()) << "the other copy's window was the one found";
+  EXPECT_NE(LogIndex("showwindow foreign"), std::string::npos);
+  EXPECT_EQ(Choice(), nullptr);
+}
+
+TEST_F(LobbyTest, LobbyOwnCloseRequestOpensTheChoiceAndIsRefused) {
+  Start();
+  bool choice_open = false;
+  backend.WhileModal([&] {
+    choice_open = Choice() != nullptr;
+    Choice()->Click("取消当前选择操作");
+  });
+  EXPECT_FALSE(Lobby().RequestClose());
+  EXPECT_TRUE(choice_open);
+  backend.RunPending();
+  ASSERT_TRUE(windows.IsLoaded(WindowKind::Lobby));
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_TRUE(TrayIconPresent());
+  // Log-off and shut-down are not held up.
+  EXPECT_TRUE(Lobby().RequestClose(ui::CloseReason::EndSession));
+  EXPECT_EQ(backend.nested_loops(), 1);
+}
+
+}  // namespace
+}  // namespace gamebox::lobby
