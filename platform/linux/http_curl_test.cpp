@@ -1,0 +1,141 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/linux/linux_services.h"
+#include "platform/linux/lookup_server_fixture.h"
+
+namespace gamebox::platform {
+namespace {
+
+using namespace std::string_literals;
+using testing::LoggedRequest;
+using testing::LookupServer;
+using testing::ScopedEnv;
+
+class CurlHttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new LookupServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(server_->port(), 0) << "the fixture server did not start"; }
+
+  // The requests logged while `run` ran.
+  template <typename Run>
+  std::vector<LoggedRequest> RequestsDuring(Run run) {
+    const std::size_t before = server_->Requests().size();
+    run();
+    std::vector<LoggedRequest> all = server_->Requests();
+    return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+  }
+
+  static LookupServer* server_;
+};
+
+LookupServer* CurlHttpClientTest::server_ = nullptr;
+
+TEST_F(CurlHttpClientTest, ReturnsTheBodyByteForByteWhateverTheStatus) {
+  struct Case {
+    std::string key, body;
+  } cases[] = {
+      {"len0", ""},
+      {"len1", "a"},
+      {"len2", "ab"},
+      {"crlf", "abc\r\n"},
+      {"zero-inside", "ab\0cd"s},
+      {"zero-start", "\0abc"s},
+      {"status500", "<html><body>server error</body></html>"},
+      {"broken", "partial"},  // the connection closed before the announced length
+      {"redirect", "landed"},
+  };
+  auto http = CreateLinuxHttpClient();
+  for (const Case& c : cases) EXPECT_EQ(http->Get(server_->Address(c.key)), c.body) << c.key;
+}
+
+TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
+  auto http = CreateLinuxHttpClient();
+  const std::string key = "a b\xd3\xce&x=%41/../y";
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)), "name-" + key); });
+  ASSERT_EQ(requests.size(), 1u);
+  const LoggedRequest& r = requests[0];
+  EXPECT_EQ(r.request_line, "GET /api/mysite.asp?site=a b\\xd3\\xce&x=%41/../y HTTP/1.0");
+  EXPECT_EQ(r.problems, "none");
+  auto has = [&](const std::string& header) {
+    return std::find(r.headers.begin(), r.headers.end(), header) != r.headers.end();
+  };
+  EXPECT_TRUE(has("Accept: */*"));
+  EXPECT_TRUE(has("User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
+  EXPECT_TRUE(has("Cache-Control: no-cache"));
+  EXPECT_TRUE(has("Pragma: no-cache"));
+  EXPECT_TRUE(has("Host: " + server_->host()));
+}
+
+TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
+  auto http = CreateLinuxHttpClient();
+  auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")), "landed"); });
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].request_line, "GET /api/mysite.asp?site=redirected HTTP/1.0");
+  EXPECT_EQ(requests[1].problems, "none");
+
+  requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect-loop")), ""); });
+  EXPECT_EQ(requests.size(), 11u);  // the first request and ten redirects
+}
+
+TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
+  auto http = CreateLinuxHttpClient();
+  const std::string body = http->Get(server_->Address("endless"));
+  ASSERT_EQ(body.size(), kMaxReplyBytes);
+  EXPECT_EQ(body.substr(0, 20), "0123456789abcdef0123");
+  EXPECT_EQ(body.substr(body.size() - 16), "0123456789abcdef");
+}
+
+TEST_F(CurlHttpClientTest, ServerThatNeverAnswersGivesEmptyWithinTheBound) {
+  auto http = CreateLinuxHttpClient(1, 2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(http->Get(server_->Address("hang")), "");
+  // The server would hold the connection for two minutes; the request time-out ends it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
+  ScopedEnv http_proxy("http_proxy", "http://127.0.0.1:1");
+  ScopedEnv http_proxy_upper("HTTP_PROXY", "http://127.0.0.1:1");
+  ScopedEnv all_proxy("all_proxy", "http://127.0.0.1:1");
+  ScopedEnv all_proxy_upper("ALL_PROXY", "http://127.0.0.1:1");
+  ScopedEnv no_proxy("no_proxy", nullptr);
+  ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+  auto http = CreateLinuxHttpClient();
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")), "ab"); });
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].problems, "none");  // origin form, no proxy headers
+}
+
+// A port nobody listens on: bound and closed again.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
+  auto http = CreateLinuxHttpClient(1, 2);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/mysite.asp?site=abc";
+  EXPECT_EQ(http->Get(refused), "");
+  EXPECT_EQ(http->Get("http://host.invalid/api/mysite.asp?site=abc"), "");
+  EXPECT_EQ(http->Get("http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"), "");
+  EXPECT_EQ(http->Get(""), "");
+}
+
+}  // namespace
+}  // namespace gamebox::platform

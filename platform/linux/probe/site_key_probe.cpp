@@ -1,0 +1,22 @@
+// Resolves the site of this executable with the real Linux services and prints the
+// site name. The tests copy it under different file names.
+#include <cstdio>
+
+#include "platform/linux/linux_services.h"
+#include "platform/memory/fake_services.h"
+#include "portal/site_identity.h"
+
+int main() {
+  using namespace gamebox::platform;
+  auto process = CreateLinuxProcessInfo();
+  auto http = CreateLinuxHttpClient();
+  auto clock = CreateLinuxClock();
+  auto disk = CreateLinuxDiskIdentity();
+  memory::FakeShell shell;  // the site lookup touches neither the shell nor the mixer
+  memory::FakeMixer mixer;
+  Services services{*process, *http, *clock, *disk, shell, mixer, CreateLinuxSettingsSource()->Load()};
+  const std::string site_name = gamebox::portal::ResolveSiteIdentity(services);
+  std::fwrite(site_name.data(), 1, site_name.size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}

@@ -1,0 +1,92 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/linux/linux_services.h"
+#include "platform/settings.h"
+
+namespace gamebox::platform {
+
+namespace {
+
+constexpr const char* kFileName = "gamebox.ini";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string ExecutableDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string ConfigurationFolder() {
+  const std::string xdg = Environment("XDG_CONFIG_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return xdg;
+  std::string home = Environment("HOME");
+  if (home.empty()) {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) home = entry->pw_dir;
+  }
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+std::map<std::string, std::string> ReadSettingsFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return ParseSettingsText(content);
+}
+
+// An empty value counts as not given, so a later source can still supply it.
+void TakeIfUnset(std::string& value, const std::string& candidate) {
+  if (value.empty()) value = candidate;
+}
+
+void TakeFrom(Settings& settings, const std::map<std::string, std::string>& values) {
+  if (auto it = values.find("SiteLookupHost"); it != values.end()) TakeIfUnset(settings.site_lookup_host, it->second);
+  if (auto it = values.find("SigningKey"); it != values.end()) TakeIfUnset(settings.signing_key, it->second);
+}
+
+class LinuxSettingsSource final : public SettingsSource {
+ public:
+  explicit LinuxSettingsSource(std::string executable_directory)
+      : executable_directory_(std::move(executable_directory)) {}
+
+  // Per value, the first source that has it wins: the environment, the file beside
+  // the executable, the file in the user's configuration folder.
+  Settings Load() override {
+    Settings settings;
+    TakeIfUnset(settings.site_lookup_host, Environment("GAMEBOX_SITE_LOOKUP_HOST"));
+    TakeIfUnset(settings.signing_key, Environment("GAMEBOX_SIGNING_KEY"));
+    if (!executable_directory_.empty()) TakeFrom(settings, ReadSettingsFile(executable_directory_ + "/" + kFileName));
+    if (const std::string folder = ConfigurationFolder(); !folder.empty()) {
+      TakeFrom(settings, ReadSettingsFile(folder + "/gamebox/" + kFileName));
+    }
+    return settings;
+  }
+
+ private:
+  std::string executable_directory_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsSource> CreateLinuxSettingsSource() {
+  return std::make_unique<LinuxSettingsSource>(ExecutableDirectory());
+}
+
+std::unique_ptr<SettingsSource> CreateLinuxSettingsSource(std::string executable_directory) {
+  return std::make_unique<LinuxSettingsSource>(std::move(executable_directory));
+}
+
+}  // namespace gamebox::platform

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/linux/linux_services.h"
+#include "platform/linux/lookup_server_fixture.h"
+
+namespace gamebox::platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+void Write(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Each case: what the environment, the file beside the executable and the file in
+// the configuration folder hold, and which values win.
+TEST(LinuxSettingsSourceTest, PerValueTheFirstSourceThatHasItWins) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> env_host, env_key;
+    std::string beside_file, config_file;
+    std::string host, key;
+  } cases[] = {
+      {"nothing anywhere", {}, {}, "", "", "", ""},
+      {"environment over both files", "env.host", "ENVKEY0000", "SiteLookupHost=beside\nSigningKey=BESIDE0000\n",
+       "SiteLookupHost=config\nSigningKey=CONFIG0000\n", "env.host", "ENVKEY0000"},
+      {"beside the executable over the configuration folder", {}, {},
+       "SiteLookupHost = beside:8080\r\nSigningKey = BESIDE0000\r\n", "SiteLookupHost=config\nSigningKey=CONFIG0000\n",
+       "beside:8080", "BESIDE0000"},
+      {"configuration folder alone", {}, {}, "", "# comment\nSiteLookupHost=config\nSigningKey=CONFIG0000\n",
+       "config", "CONFIG0000"},
+      {"each value from its own source", {}, "ENVKEY0000", "SiteLookupHost=beside\n", "SigningKey=CONFIG0000\n",
+       "beside", "ENVKEY0000"},
+      {"an empty value counts as missing", "", {}, "SiteLookupHost=\nSigningKey=BESIDE0000\n",
+       "SiteLookupHost=config\n", "config", "BESIDE0000"},
+      {"other keys and case differences are ignored", {}, {}, "sitelookuphost=wrong\nOther=1\n",
+       "SiteLookupHost=config\n", "config", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir beside, config;
+    if (!c.beside_file.empty()) Write(beside.path() / "gamebox.ini", c.beside_file);
+    if (!c.config_file.empty()) Write(config.path() / "gamebox" / "gamebox.ini", c.config_file);
+    ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", c.env_host ? c.env_host->c_str() : nullptr);
+    ScopedEnv key("GAMEBOX_SIGNING_KEY", c.env_key ? c.env_key->c_str() : nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
+    const Settings s = CreateLinuxSettingsSource(beside.path().string())->Load();
+    EXPECT_EQ(s.site_lookup_host, c.host) << c.what;
+    EXPECT_EQ(s.signing_key, c.key) << c.what;
+  }
+}
+
+TEST(LinuxSettingsSourceTest, ConfigurationFolderDefaultsToDotConfigInHome) {
+  TempDir home, beside;
+  Write(home.path() / ".config" / "gamebox" / "gamebox.ini", "SiteLookupHost=home.config\n");
+  ScopedEnv no_host("GAMEBOX_SITE_LOOKUP_HOST", nullptr);
+  ScopedEnv home_env("HOME", home.path().c_str());
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(CreateLinuxSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");  // not absolute: ignored
+    EXPECT_EQ(CreateLinuxSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
+  }
+}
+
+TEST(LinuxSettingsSourceTest, DefaultSourceReadsTheFileBesideThisExecutable) {
+  // The test program's own folder holds no gamebox.ini, so the environment decides.
+  ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", "from.environment");
+  EXPECT_EQ(CreateLinuxSettingsSource()->Load().site_lookup_host, "from.environment");
+}
+
+}  // namespace
+}  // namespace gamebox::platform

@@ -1,0 +1,153 @@
+#include "portal/site_identity.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/fake_services.h"
+#include "text/system_texts.h"
+
+namespace gamebox::portal {
+namespace {
+
+using platform::memory::FakeServices;
+
+// "\x81\x5f" is one two-byte character whose second byte is the byte of "_";
+// "\x81\x2d" likewise hides a "-", "\x81\x5c" a "\" and "\x81\x23" a "#".
+TEST(SiteKeyFromExeNameTest, CutsExtensionThenUnderscoreThenDash) {
+  const std::string game_box = text::Gbk("游戏盒子");
+  struct Case {
+    std::string exe_name, key;
+  } cases[] = {
+      {"abc.exe", "abc"},
+      {"abc_2.0.exe", "abc"},
+      {"abc-setup_2.exe", "abc"},
+      {"abc.2-x.exe", "abc.2"},
+      {"ABC.EXE", "ABC"},
+      {"_abc.exe", ""},
+      {"-abc.exe", ""},
+      {"abc-x_y.exe", "abc"},
+      {game_box + ".exe", game_box},
+      {game_box + "_2.0.exe", game_box},
+      {"abc", ""},
+      {".exe", ""},
+      {"a.exe", "a"},
+      {"abc.com", "abc"},
+      {"abc.txt1", "abc."},      // four bytes go whatever they are
+      {"abc_.exe", "abc"},
+      {"abc.e_e", "abc"},         // the cut of step 1 leaves "abc"
+      {"ab\x81\x5f" "cd.exe", "ab\x81\x5f" "cd"},
+      {"ab\x81\x5f" "c_d.exe", "ab\x81\x5f" "c"},
+      {"ab\x81\x2d" "cd.exe", "ab\x81\x2d" "cd"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SiteKeyFromExeName(c.exe_name), c.key) << c.exe_name;
+}
+
+TEST(SiteKeyFromExeNameTest, SameKeyForVersionedAndPlainName) {
+  EXPECT_EQ(SiteKeyFromExeName("abc_2.0.exe"), SiteKeyFromExeName("abc.exe"));
+}
+
+TEST(ExePathTest, SplitsAtTheLastSeparatorSteppingOverTwoByteCharacters) {
+  struct Case {
+    std::string path;
+    char separator;
+    std::string name, directory;
+  } cases[] = {
+      {"C:\\Games\\abc.exe", '\\', "abc.exe", "C:\\Games"},
+      {"C:\\a\\b\\abc_2.0.exe", '\\', "abc_2.0.exe", "C:\\a\\b"},
+      {"abc.exe", '\\', "abc.exe", ""},
+      {"C:\\\x81\x5c" "x.exe", '\\', "\x81\x5c" "x.exe", "C:"},  // 0x5c as a trail byte
+      {"/home/p/games/abc.exe", '/', "abc.exe", "/home/p/games"},
+      {"/abc.exe", '/', "abc.exe", ""},
+      {"C:\\dir\\", '\\', "", "C:\\dir"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExeNameFromPath(c.path, c.separator), c.name) << c.path;
+    EXPECT_EQ(RunDirectoryFromPath(c.path, c.separator), c.directory) << c.path;
+  }
+}
+
+TEST(SiteLookupAddressTest, AppendsTheKeyUnencodedAndDropsFromTheFirstHash) {
+  struct Case {
+    std::string host, key, address;
+  } cases[] = {
+      {"lookup.test", "abc", "http://lookup.test/api/mysite.asp?site=abc"},
+      {"127.0.0.1:8080", "", "http://127.0.0.1:8080/api/mysite.asp?site="},
+      {"h", "a b&c=d%20", "http://h/api/mysite.asp?site=a b&c=d%20"},
+      {"h", "\xd3\xce\xcf\xb7", "http://h/api/mysite.asp?site=\xd3\xce\xcf\xb7"},
+      {"h", "ab#cd#e", "http://h/api/mysite.asp?site=ab"},
+      {"h", "#", "http://h/api/mysite.asp?site="},
+      {"h#x", "abc", "http://h"},
+      {"h", "a\x81\x23" "b", "http://h/api/mysite.asp?site=a\x81\x23" "b"},  // no "#" inside a character
+      {"", "abc", "http:///api/mysite.asp?site=abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SiteLookupAddress(c.host, c.key), c.address) << c.key;
+}
+
+TEST(SiteNameFromReplyTest, CutsAtZeroAndFallsBackBelowTwoBytes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string body, name;
+  } cases[] = {
+      {"", "qolvi"},
+      {"a", "qolvi"},
+      {"ab", "ab"},
+      {"abc\r\n", "abc\r\n"},
+      {" abc ", " abc "},
+      {"ab\0cd"s, "ab"},
+      {"a\0cd"s, "qolvi"},
+      {"\0abc"s, "qolvi"},
+      {"\xd3\xce\xcf\xb7", "\xd3\xce\xcf\xb7"},
+      {"<html>500</html>", "<html>500</html>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SiteNameFromReply(c.body), c.name) << c.body;
+}
+
+TEST(DeriveSiteValuesTest, BuildsHostTitleAndVersionFromTheNameAsItIs) {
+  const std::string suffix = text::Gbk("游戏盒子");
+  SiteValues v = DeriveSiteValues("ab");
+  EXPECT_EQ(v.site_name, "ab");
+  EXPECT_EQ(v.official_host, "www.ab.com");
+  EXPECT_EQ(v.box_title, "ab" + suffix);
+  EXPECT_EQ(v.client_version, "2.0");
+
+  v = DeriveSiteValues("abc\r\n");
+  EXPECT_EQ(v.site_name.size(), 5u);
+  EXPECT_EQ(v.official_host, "www.abc\r\n.com");
+  EXPECT_EQ(v.box_title, "abc\r\n" + suffix);
+}
+
+TEST(ResolveSiteIdentityTest, SendsTheKeyOfTheExecutableNameAndReturnsTheReply) {
+  struct Case {
+    std::string path;
+    char separator;
+    std::string reply, request, site_name;
+  } cases[] = {
+      {"C:\\Games\\abc_2.0.exe", '\\', "xyz", "http://lookup.test/api/mysite.asp?site=abc", "xyz"},
+      {"C:\\Games\\abc-setup_2.exe", '\\', "a", "http://lookup.test/api/mysite.asp?site=abc", "qolvi"},
+      {"C:\\Games\\_abc.exe", '\\', "", "http://lookup.test/api/mysite.asp?site=", "qolvi"},
+      {"/home/p/a b#c.exe", '/', "ab\r\n", "http://lookup.test/api/mysite.asp?site=a b", "ab\r\n"},
+      {"C:\\a_b\\cd.exe", '\\', "zz", "http://lookup.test/api/mysite.asp?site=cd", "zz"},
+      {"C:\\\x81\x5c" "x.exe", '\\', "zz", "http://lookup.test/api/mysite.asp?site=\x81\x5c" "x", "zz"},
+  };
+  for (const Case& c : cases) {
+    FakeServices fake;
+    fake.process.path = c.path;
+    fake.process.separator = c.separator;
+    fake.http.reply = c.reply;
+    EXPECT_EQ(ResolveSiteIdentity(fake.services), c.site_name) << c.path;
+    ASSERT_EQ(fake.http.requests.size(), 1u) << c.path;
+    EXPECT_EQ(fake.http.requests[0], c.request) << c.path;
+  }
+}
+
+TEST(ResolveSiteIdentityTest, UnreachableServiceGivesTheDefaultSite) {
+  FakeServices fake;
+  fake.http.reply = "";  // what the client returns when no request could be made
+  const SiteValues v = DeriveSiteValues(ResolveSiteIdentity(fake.services));
+  EXPECT_EQ(v.site_name, "qolvi");
+  EXPECT_EQ(v.official_host, "www.qolvi.com");
+  EXPECT_EQ(v.box_title, "qolvi" + text::Gbk("游戏盒子"));
+}
+
+}  // namespace
+}  // namespace gamebox::portal
