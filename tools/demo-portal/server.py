@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""A small local game portal for trying and testing the game box.
+
+It answers the site lookup, serves the signed lobby page and the game pages, and doubles as the
+browser's HTTP proxy: a request for "http://www.<site>.com/..." is answered here as if this server
+were that host, so the launcher's browser can be pointed at it with http_proxy.
+
+    server.py [--port N] [--signing-key KEY | --settings gamebox.ini] [--log FILE]
+
+--port 0 (the default) picks a free port. The first line on stdout is "PORT <n>" once the server
+listens. The signing key comes from --signing-key, else the environment's GAMEBOX_SIGNING_KEY,
+else the SigningKey= line of the --settings file: the same names the launcher reads.
+
+Access log: one line per request, fields separated by single blanks, the user agent last:
+    <UTC time> <method> <target> host=<Host or -> status=<code> [lobby=valid|lobby=INVALID]
+        [lookup=<key>] [mark=<event>] proto=<HTTP/1.x> ua="<User-Agent>"
+<target> is the request target exactly as received: absolute ("http://www.demo.com/go.asp?game=snake")
+when the request came as a proxy request, relative ("/api/mysite.asp?site=demo") when direct.
+"""
+
+import argparse
+import datetime
+import hashlib
+import html
+import os
+import re
+import signal
+import sys
+import threading
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages")
+GAMES = os.path.join(HERE, "games")
+
+# Site keys with a fixed reply. A few give the odd replies a launcher has to cope with.
+SITE_NAMES = {
+    "demo": b"demo",
+    "abc": b"abc",
+    "qolvi": b"qolvi",
+    "kids": b"kids",
+    "onebyte": b"x",           # too short: the launcher falls back to its default name
+    "empty": b"",
+    "crlf": b"abc\r\n",        # kept as received, CR LF included
+    "nul": b"ab\x00cd",        # cut at the zero byte by the launcher
+}
+
+GAME_LIST = [
+    # id, name shown in the lobby, one-line description
+    ("snake", "贪吃蛇 Snake", "方向键控制，吃到食物变长"),
+    ("breakout", "打砖块 Breakout", "鼠标或左右键移动挡板"),
+    ("memory", "翻牌记忆 Memory", "点击翻牌，找出成对的图案"),
+]
+GAME_IDS = {g[0] for g in GAME_LIST}
+
+# The lobby's picture of each game, drawn as inline SVG (244 x 150).
+GAME_ICONS = {
+    "snake": (
+        '<rect width="244" height="150" fill="#2f7d4f"/>'
+        '<path d="M40 110 H110 Q130 110 130 90 V60 Q130 40 150 40 H190" fill="none" stroke="#9be36b" '
+        'stroke-width="18" stroke-linecap="round" stroke-linejoin="round"/>'
+        '<circle cx="192" cy="40" r="12" fill="#d7f7a0"/><circle cx="196" cy="36" r="3" fill="#1f4d35"/>'
+        '<circle cx="70" cy="50" r="10" fill="#e8443a"/><path d="M70 40 q4 -8 10 -8" stroke="#6b3" stroke-width="3" fill="none"/>'),
+    "breakout": (
+        '<rect width="244" height="150" fill="#1e2a44"/>'
+        + "".join(f'<rect x="{16 + c * 36}" y="{18 + r * 18}" width="32" height="14" rx="2" fill="{colour}"/>'
+                  for r, colour in enumerate(("#e35d5b", "#f2b33d", "#7ac74f")) for c in range(6) if (r, c) != (2, 3))
+        + '<circle cx="140" cy="96" r="7" fill="#fff"/><rect x="96" y="124" width="64" height="9" rx="4" fill="#8fd3ff"/>'),
+    "memory": (
+        '<rect width="244" height="150" fill="#6b4aa8"/>'
+        '<g transform="rotate(-8 90 75)"><rect x="56" y="28" width="64" height="92" rx="8" fill="#fff" stroke="#f6c945" stroke-width="4"/>'
+        '<circle cx="88" cy="74" r="18" fill="#e35d5b"/></g>'
+        '<g transform="rotate(7 155 75)"><rect x="124" y="28" width="64" height="92" rx="8" fill="#f6c945" stroke="#fff" stroke-width="4"/>'
+        '<rect x="136" y="40" width="40" height="68" rx="4" fill="#e0a92a"/></g>'),
+}
+
+OFFICIAL_HOST = re.compile(r"^www\.(.+)\.com$", re.IGNORECASE)
+TERMINAL_ID = re.compile(r"^[0-9a-f]{16}$")
+REQUEST_TIME = re.compile(r"^-?[0-9]+$")
+
+
+def site_name_for_key(key):
+    if key in SITE_NAMES:
+        return SITE_NAMES[key]
+    if key and re.fullmatch(r"[A-Za-z0-9]+", key):
+        return key.lower().encode("ascii")
+    return b"qolvi"
+
+
+def request_sign(tid, site, signing_key, time):
+    return hashlib.md5((tid + site + signing_key + time).encode("latin-1")).hexdigest()
+
+
+def signature_valid(query, site, signing_key):
+    tid = query.get("tid", "")
+    time = query.get("time", "")
+    sign = query.get("sign", "")
+    if site is None or not TERMINAL_ID.match(tid) or not REQUEST_TIME.match(time):
+        return False
+    return sign == request_sign(tid, site, signing_key, time)
+
+
+def read_page(name):
+    with open(os.path.join(PAGES, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def fill(template, values):
+    for key, value in values.items():
+        template = template.replace("{{" + key + "}}", value)
+    return template
+
+
+class Portal(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, signing_key, log_path):
+        super().__init__(address, Handler)
+        self.signing_key = signing_key
+        self.log_lock = threading.Lock()
+        self.log_file = open(log_path, "a", encoding="utf-8", buffering=1) if log_path else None
+
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection early is normal traffic, not a fault worth a traceback.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+    def log_line(self, line):
+        if self.log_file is None:
+            return
+        with self.log_lock:
+            self.log_file.write(line + "\n")
+            self.log_file.flush()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "DemoPortal/1.0"
+
+    # --- plumbing -------------------------------------------------------------------------
+
+    def log_message(self, format, *args):  # the access log below replaces the default stderr lines
+        pass
+
+    def target_parts(self):
+        """(host, path, query) of the request, whether its target is absolute or relative."""
+        target = self.path
+        if "://" in target.split("?", 1)[0]:
+            parts = urllib.parse.urlsplit(target)
+            host = parts.netloc
+            path, query = parts.path or "/", parts.query
+        else:
+            host = self.headers.get("Host", "")
+            path, _, query = target.partition("?")
+        host = host.rsplit("@", 1)[-1]
+        return host, path, query
+
+    def respond(self, status, body, content_type="text/html; charset=utf-8", extra=None, headers=None):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-cache, no-store")
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self.write_log(status, extra or [])
+
+    def write_log(self, status, extra):
+        now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
+        host = self.headers.get("Host", "-") if self.headers else "-"
+        ua = (self.headers.get("User-Agent", "") if self.headers else "").replace('"', "'")
+        fields = [now, self.command, self.path, "host=" + (host or "-").replace(" ", "%20"), f"status={status}"]
+        fields += extra
+        fields += [f"proto={self.request_version}", f'ua="{ua}"']
+        self.server.log_line(" ".join(fields))
+
+    # --- methods --------------------------------------------------------------------------
+
+    def do_GET(self):
+        try:
+            self.route()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    do_HEAD = do_GET
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        self.do_GET()
+
+    def do_CONNECT(self):
+        self.respond(405, "CONNECT is not offered by this portal\n", "text/plain; charset=utf-8")
+
+    # --- pages ----------------------------------------------------------------------------
+
+    def route(self):
+        host, path, query_text = self.target_parts()
+        query = dict(urllib.parse.parse_qsl(query_text, keep_blank_values=True))
+        bare_host = host.split(":", 1)[0].lower()
+        official = OFFICIAL_HOST.match(bare_host)
+        site = official.group(1) if official else None
+        local = bare_host in ("127.0.0.1", "localhost", "")
+
+        if site is None and not local:
+            return self.external_page(host, path)
+        if path == "/api/mysite.asp":
+            key = query.get("site", "")
+            return self.respond(200, site_name_for_key(key), "text/plain",
+                                ["lookup=" + (urllib.parse.quote(key, safe="") or "-")])
+        if path == "/bench/mark":
+            event = re.sub(r"[^A-Za-z0-9_.-]", "_", query.get("ev", "")) or "-"
+            return self.respond(204, b"", "text/plain", ["mark=" + event])
+        if path == "/client/index_2_0.asp":
+            return self.lobby(site, query)
+        if path == "/go.asp":
+            return self.game(query.get("game", ""))
+        m = re.fullmatch(r"/games/([a-z0-9]+)\.html", path)
+        if m:
+            return self.game(m.group(1))
+        m = re.fullmatch(r"/games/([a-z0-9_-]+\.(?:css|js))", path)
+        if m and os.path.exists(os.path.join(GAMES, m.group(1))):
+            with open(os.path.join(GAMES, m.group(1)), "rb") as f:
+                kind = "text/css" if m.group(1).endswith(".css") else "application/javascript"
+                return self.respond(200, f.read(), kind + "; charset=utf-8")
+        if path == "/GO.ASP":  # the hand-off marker in capitals is no hand-off: an ordinary page
+            return self.respond(200, fill(read_page("plain.html"), {"title": "Upper-case page", "site": html.escape(site or "qolvi")}))
+        if path == "/list.asp":
+            return self.respond(200, fill(read_page("plain.html"), {"title": "Game list", "site": html.escape(site or "qolvi")}))
+        if path in ("/", "/index.html", "/index.asp"):
+            return self.home(site)
+        if path == "/favicon.ico":
+            return self.respond(404, b"", "text/plain")
+        return self.respond(404, fill(read_page("notfound.html"), {"path": html.escape(path)}))
+
+    def lobby(self, site, query):
+        valid = signature_valid(query, site, self.server.signing_key)
+        verdict = "signature valid" if valid else "signature INVALID"
+        shown_site = site if site is not None else "(no site: host is not www.<site>.com)"
+        games = "\n".join(
+            f'      <a class="game" id="game-{gid}" href="http://www.{html.escape(site or "qolvi")}.com/go.asp?game={gid}">'
+            f'<svg class="icon" width="244" height="150" viewBox="0 0 244 150">{GAME_ICONS[gid]}</svg><span class="name">{html.escape(name)}</span>'
+            f'<span class="desc">{html.escape(desc)}</span></a>'
+            for gid, name, desc in GAME_LIST)
+        page = fill(read_page("lobby.html"), {
+            "verdict": verdict,
+            "verdict_class": "valid" if valid else "invalid",
+            "site": html.escape(shown_site),
+            "tid": html.escape(query.get("tid", "")),
+            "time": html.escape(query.get("time", "")),
+            "version": html.escape(query.get("version", "")),
+            "games": games,
+            "site_host": html.escape(site or "qolvi"),
+        })
+        self.respond(200, page, extra=["lobby=" + ("valid" if valid else "INVALID")])
+
+    def game(self, game_id):
+        if game_id not in GAME_IDS:
+            return self.respond(404, fill(read_page("notfound.html"), {"path": html.escape("game " + game_id)}))
+        with open(os.path.join(GAMES, game_id + ".html"), "rb") as f:
+            self.respond(200, f.read(), extra=["game=" + game_id])
+
+    def home(self, site):
+        self.respond(200, fill(read_page("home.html"), {"site": html.escape(site or "demo")}))
+
+    def external_page(self, host, path):
+        # Not forwarded anywhere: any other host gets a stand-in page, so that tests stay offline.
+        page = fill(read_page("external.html"), {"host": html.escape(host), "path": html.escape(path)})
+        self.respond(200, page, extra=["external=1"])
+
+
+def signing_key_from(args):
+    if args.signing_key:
+        return args.signing_key
+    if os.environ.get("GAMEBOX_SIGNING_KEY"):
+        return os.environ["GAMEBOX_SIGNING_KEY"]
+    if args.settings:
+        with open(args.settings, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if not line or line[0] in "#;" or "=" not in line:
+                    continue
+                key, value = (part.strip() for part in line.split("=", 1))
+                if key == "SigningKey":
+                    return value
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Local demo game portal (lookup, lobby, games, proxy).")
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks a free one")
+    parser.add_argument("--signing-key", help="the key the lobby signature is checked with")
+    parser.add_argument("--settings", help="a gamebox.ini whose SigningKey= line gives the key")
+    parser.add_argument("--log", help="access log file (appended to)")
+    args = parser.parse_args()
+
+    key = signing_key_from(args)
+    if not key:
+        sys.exit("server.py: no signing key (--signing-key, GAMEBOX_SIGNING_KEY or --settings FILE)")
+
+    portal = Portal(("127.0.0.1", args.port), key, args.log)
+    print(f"PORT {portal.server_address[1]}", flush=True)
+    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=portal.shutdown, daemon=True).start())
+    try:
+        portal.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        portal.server_close()
+
+
+if __name__ == "__main__":
+    main()
