@@ -10,7 +10,16 @@ namespace gamebox::game {
 // "max", "min", "full", "hiddon", "exit", "refresh", or "no".
 std::string DecodePageCommand(std::string_view target);
 
-// True when the whole text is a web address by the link pattern.
+// A web address as a whole: an optional http/ftp/https scheme, a dotted name and an
+// optional tail that does not end in ".", "," or ":". Every backslash is one
+// character of the pattern; "&amp;" inside the brackets is five set members.
+inline constexpr std::string_view kLinkPattern =
+    R"(((http|ftp|https):\/\/)?[\w\-_]+(\.[\w\-_]+)+([\w\-\.,@?^=%&amp;:/~\+#]*[\w\-\@?^=%&amp;/~\+#])?)";
+static_assert(kLinkPattern.size() == 96, "the link pattern has 96 characters");
+
+// True when the whole text matches kLinkPattern (Perl syntax, letter case ignored).
+// The expression is built for each call; any failure to build it or to finish the
+// match (the engine gives up on runaway backtracking) counts as false.
 bool IsOpenableLink(std::string_view text);
 
 }  // namespace gamebox::game

@@ -1,0 +1,714 @@
+#include "game/game_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/memory/fake_services.h"
+#include "text/system_texts.h"
+#include "ui/backends/memory/memory_backend.h"
+#include "ui/resources/resources.h"
+#include "ui/templates/names.h"
+
+namespace gamebox::game {
+namespace {
+
+using platform::memory::FakeServices;
+using ui::MessageBoxAnswer;
+using ui::MessageBoxKind;
+using ui::PositionState;
+using ui::Rect;
+using ui::Size;
+using ui::WindowKind;
+using ui::memory::MemoryBackend;
+using ui::memory::MemoryWindow;
+
+constexpr int kNone = ui::kModifierNone;
+constexpr int kCtrl = ui::kModifierControl;
+const std::string kGameAddress = "http://game.test/go.asp?id=7";
+// Where the template centres the game window on the 1920 × 1080 screen.
+constexpr Rect kCentred{370, 130, 1180, 820};
+constexpr Rect kScreen{0, 0, 1920, 1080};
+
+const text::SystemTexts& T() { return text::Texts(); }
+
+class GameWindowTest : public testing::Test {
+ protected:
+  GameWindowTest() {
+    site_.box_title = "qolvi" + T().box_title_suffix;
+    game_.Bind();
+    windows_.Load(WindowKind::Lobby, false);
+  }
+
+  // The lobby's hand-off.
+  void OpenGame(const std::string& address = kGameAddress) {
+    values_.game_address = address;
+    windows_.Load(WindowKind::Game, false);
+  }
+  MemoryWindow& Game() {
+    MemoryWindow* w = backend_.Window(WindowKind::Game);
+    if (w == nullptr) {
+      ADD_FAILURE() << "no game window";
+      std::abort();
+    }
+    return *w;
+  }
+  bool GameLoaded() const { return windows_.IsLoaded(WindowKind::Game); }
+  bool GameVisible() const { return windows_.IsVisible(WindowKind::Game); }
+  bool LobbyVisible() const { return windows_.IsVisible(WindowKind::Lobby); }
+  Rect GameRect() const { return windows_.GetRect(WindowKind::Game); }
+  Size BrowserSize() const { return windows_.ControlSize(WindowKind::Game, ui::names::kBrowser); }
+  std::string Caption() const { return windows_.Caption(WindowKind::Game); }
+  bool Press(int modifiers, int key) { return Game().PressHotkey(modifiers, key); }
+  bool PressF5() { return Press(kNone, kVirtualKeyF5); }
+  bool PressF11() { return Press(kNone, kVirtualKeyF11); }
+  bool PressEsc() { return Press(kNone, kVirtualKeyEsc); }
+  bool PressBossKey() { return Press(kCtrl, kVirtualKeyF11); }
+  // The tray's "show" brings the hidden window back in its normal state.
+  void ShowFromTray() {
+    windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
+    windows_.SetVisible(WindowKind::Game, true);
+  }
+  // The close box answered with `answer`; the window goes once the event is over.
+  bool CloseGame(MessageBoxAnswer answer) {
+    backend_.AnswerNextMessageBoxes({answer});
+    const bool allowed = Game().RequestClose();
+    backend_.RunPending();
+    return allowed;
+  }
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : backend_.message_boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  const std::vector<std::string>& Navigations() { return Game().browser().navigations; }
+  const platform::memory::FakeMuteState& Mute() const { return fakes_.mixer.state; }
+  std::size_t LogIndex(const std::string& entry) const {
+    const auto& log = backend_.log();
+    return static_cast<std::size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+  }
+
+  MemoryBackend backend_;
+  FakeServices fakes_;
+  ui::Windows windows_{backend_, fakes_.shell};
+  GameValues values_;
+  portal::SiteValues site_;
+  GameWindow game_{values_, site_, windows_, fakes_.services};
+};
+
+// ---- Creation and captions ----
+
+TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
+  values_.hide_hint_shown = true;
+  values_.boss_hidden = true;
+  values_.full_screen_on = true;
+  values_.saved_geometry = Rect{5, 6, 700, 500};
+
+  // Step 8 hides the lobby: everything before it is done, nothing after it yet.
+  struct AtLobbyHidden {
+    int app_mode;
+    bool hide_hint_shown;
+    bool icon_set;
+    std::vector<std::string> navigations;
+    std::string caption;
+    std::size_t hotkeys;
+    Size browser;
+    bool boss_hidden;
+    int mixer_binds;
+  };
+  std::optional<AtLobbyHidden> seen;
+  ui::WindowHandlers lobby;
+  lobby.hidden = [&] {
+    MemoryWindow& g = Game();
+    const auto icon = ui::ProgramIconBytes();
+    seen = AtLobbyHidden{values_.app_mode,
+                         values_.hide_hint_shown,
+                         !g.icon().empty() && std::equal(icon.begin(), icon.end(), g.icon().begin(), g.icon().end()),
+                         g.browser().navigations,
+                         g.Caption(),
+                         g.hotkeys().size(),
+                         BrowserSize(),
+                         values_.boss_hidden,
+                         Mute().binds};
+  };
+  windows_.SetHandlers(WindowKind::Lobby, lobby);
+
+  OpenGame();
+
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->app_mode, 1);
+  EXPECT_FALSE(seen->hide_hint_shown);
+  EXPECT_TRUE(seen->icon_set);
+  EXPECT_EQ(seen->navigations, std::vector<std::string>{kGameAddress});
+  EXPECT_EQ(seen->caption, site_.box_title + T().creation_hint);
+  EXPECT_EQ(seen->hotkeys, 4u);
+  EXPECT_EQ(seen->browser, (Size{1180, 790}));
+  EXPECT_TRUE(seen->boss_hidden);
+  EXPECT_EQ(seen->mixer_binds, 0);
+
+  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_EQ(Mute().binds, 1);
+  // Bound before the first show, which switches the sound on.
+  EXPECT_EQ(Mute().writes, std::vector<bool>{false});
+  EXPECT_LT(LogIndex("hide Lobby"), LogIndex("show Game"));
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(LobbyVisible());
+  // Full screen and its saved place outlive windows.
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_EQ(values_.saved_geometry, (Rect{5, 6, 700, 500}));
+  EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
+}
+
+TEST_F(GameWindowTest, CaptionIsBoxTitleThenPageTitleWithTheHotkeyHint) {
+  OpenGame();
+  const std::string box = site_.box_title;
+  const std::string before = Caption();
+  ASSERT_EQ(before.size(), box.size() + 95);
+  EXPECT_EQ(before.substr(0, box.size()), box);
+  EXPECT_EQ(before.substr(box.size(), 21), std::string(21, ' '));
+  EXPECT_NE(before[box.size() + 21], ' ');
+
+  Game().PageTitleChanges("Dragon Realm");
+  const std::string after = Caption();
+  ASSERT_EQ(after.size(), 12u + 94);
+  EXPECT_EQ(after.substr(0, 12), "Dragon Realm");
+  EXPECT_EQ(after.substr(12, 20), std::string(20, ' '));
+  EXPECT_NE(after[32], ' ');
+  // The same hint text after the blanks.
+  EXPECT_EQ(after.substr(32), before.substr(box.size() + 21));
+  EXPECT_EQ(after.find(box), std::string::npos);
+
+  const std::string gbk_title = text::Gbk("第二关");
+  Game().PageTitleChanges(gbk_title);
+  EXPECT_EQ(Caption(), gbk_title + T().title_hint);
+}
+
+// ---- Browser fit ----
+
+TEST_F(GameWindowTest, BrowserFollowsTheOuterWindowThroughMinimiseRestoreAndResize) {
+  OpenGame();
+  EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
+
+  windows_.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  // The minimised rectangle is 160 × 28; 28 − 30 comes out as 0.
+  EXPECT_EQ(BrowserSize(), (Size{160, 0}));
+  windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
+  EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
+
+  Game().UserResizes(Rect{10, 20, 800, 600});
+  EXPECT_EQ(BrowserSize(), (Size{800, 570}));
+  windows_.SetPositionState(WindowKind::Game, PositionState::Maximised);
+  EXPECT_EQ(BrowserSize(), (Size{1920, 1050}));
+}
+
+TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndFit) {
+  OpenGame();
+  Game().UserResizes(Rect{100, 50, 1000, 700});
+
+  EXPECT_TRUE(PressF11());
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_EQ(values_.saved_geometry, (Rect{100, 50, 1000, 700}));
+  EXPECT_EQ(Game().border_style(), ui::kBorderNone);
+  EXPECT_EQ(GameRect(), kScreen);
+  EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
+
+  // Esc is the same toggle.
+  EXPECT_TRUE(PressEsc());
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
+  EXPECT_EQ(GameRect(), (Rect{100, 50, 1000, 700}));
+  EXPECT_EQ(BrowserSize(), (Size{1000, 670}));
+
+  // Esc outside full screen enters it, saving the place the window has now.
+  Game().UserResizes(Rect{200, 100, 900, 600});
+  EXPECT_TRUE(PressEsc());
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_EQ(GameRect(), kScreen);
+  EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
+  EXPECT_TRUE(PressF11());
+  EXPECT_EQ(GameRect(), (Rect{200, 100, 900, 600}));
+  EXPECT_EQ(BrowserSize(), (Size{900, 570}));
+}
+
+// ---- Hotkeys ----
+
+TEST_F(GameWindowTest, EachWindowRegistersFourNewHotkeysAndReleasesThemWhenDestroyed) {
+  OpenGame();
+  EXPECT_EQ(values_.hotkey_id_f5, 33001);
+  EXPECT_EQ(values_.hotkey_id_f11, 33002);
+  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33003);
+  EXPECT_EQ(values_.hotkey_id_esc, 33004);
+  const std::map<int, std::pair<int, int>> first{
+      {33001, {kNone, 116}}, {33002, {kNone, 122}}, {33003, {kCtrl, 122}}, {33004, {kNone, 27}}};
+  EXPECT_EQ(Game().hotkeys(), first);
+
+  // Step 3 of the destruction shows the lobby: the hotkeys are gone by then.
+  std::optional<std::size_t> hotkeys_when_lobby_shown;
+  std::optional<int> app_mode_when_lobby_shown;
+  ui::WindowHandlers lobby;
+  lobby.shown = [&] {
+    hotkeys_when_lobby_shown = Game().hotkeys().size();
+    app_mode_when_lobby_shown = values_.app_mode;
+  };
+  windows_.SetHandlers(WindowKind::Lobby, lobby);
+
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_EQ(hotkeys_when_lobby_shown, 0u);
+  EXPECT_EQ(app_mode_when_lobby_shown, 0);
+  EXPECT_TRUE(LobbyVisible());
+  EXPECT_EQ(Mute().releases, 1);
+
+  OpenGame();
+  EXPECT_EQ(values_.hotkey_id_f5, 33005);
+  EXPECT_EQ(values_.hotkey_id_f11, 33006);
+  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33007);
+  EXPECT_EQ(values_.hotkey_id_esc, 33008);
+  EXPECT_EQ(Game().hotkeys().size(), 4u);
+  EXPECT_EQ(Mute().binds, 2);
+  EXPECT_TRUE(PressF11());
+  EXPECT_TRUE(values_.full_screen_on);
+}
+
+TEST_F(GameWindowTest, KeyHeldElsewhereDoesNothingAndTheOthersWork) {
+  backend_.HoldKeyElsewhere(kNone, kVirtualKeyF11);
+  OpenGame();
+  EXPECT_EQ(values_.hotkey_id_f5, 33001);
+  EXPECT_EQ(values_.hotkey_id_f11, 0);
+  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33003);  // the failed one used up its number
+  EXPECT_EQ(values_.hotkey_id_esc, 33004);
+
+  EXPECT_FALSE(PressF11());
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_EQ(GameRect(), kCentred);
+
+  EXPECT_TRUE(PressEsc());
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(PressBossKey());
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(PressF5());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_reload_game});
+}
+
+TEST_F(GameWindowTest, EscHeldElsewhereReachesTheWindowAndAsksBeforeClosing) {
+  backend_.HoldKeyElsewhere(kNone, kVirtualKeyEsc);
+  OpenGame();
+  EXPECT_EQ(values_.hotkey_id_esc, 0);
+  EXPECT_FALSE(PressEsc());
+  // The window's own Esc is a close request.
+  EXPECT_FALSE(CloseGame(MessageBoxAnswer::Cancel));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_close_game});
+  EXPECT_TRUE(GameLoaded());
+  EXPECT_FALSE(values_.full_screen_on);
+}
+
+// ---- Boss key ----
+
+TEST_F(GameWindowTest, BossKeyHidesAndMutesThenShowsNormalAndUnmutes) {
+  OpenGame();
+  windows_.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  const int activations = Game().activations();
+
+  EXPECT_TRUE(PressBossKey());
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, true);
+  EXPECT_FALSE(LobbyVisible());
+
+  EXPECT_TRUE(PressBossKey());
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(Game().IsMinimized());
+  EXPECT_GT(Game().activations(), activations);
+  EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
+  EXPECT_FALSE(values_.boss_hidden);
+  // First show; boss key on; the show; the boss key's own switch-off.
+  EXPECT_EQ(Mute().writes, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
+  OpenGame();
+  PressBossKey();
+  ShowFromTray();
+  EXPECT_TRUE(GameVisible());
+  EXPECT_EQ(Mute().muted, false);
+  EXPECT_TRUE(values_.boss_hidden);
+
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(Game().IsMinimized());
+  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, false);
+
+  PressBossKey();
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, KeysActOnTheHiddenWindowWithoutShowingIt) {
+  OpenGame();
+  PressBossKey();
+
+  PressF11();
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(GameRect(), kScreen);
+  EXPECT_EQ(Game().border_style(), ui::kBorderNone);
+  PressF11();
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(GameRect(), kCentred);
+  EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
+
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  PressF5();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_reload_game});
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, kGameAddress}));
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, AnotherWindowWithTheSameCaptionTakesTheShowWindow) {
+  OpenGame();
+  backend_.AddForeignWindow(Caption(), /*before_ours=*/true);
+  PressBossKey();
+  EXPECT_NE(LogIndex("showwindow foreign"), backend_.log().size());
+  EXPECT_TRUE(GameVisible());
+  // The state and the mute change all the same.
+  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, WithoutAGameWindowNothingIsFoundByCaption) {
+  // The lobby has no caption here; an empty caption must not find it.
+  EXPECT_EQ(game_.FindGameWindowByCaption(), 0u);
+  game_.ToggleBossKey();
+  EXPECT_TRUE(LobbyVisible());
+}
+
+// ---- Full screen across windows ----
+
+TEST_F(GameWindowTest, WindowClosedInFullScreenMakesTheNextWindowsFirstToggleLeave) {
+  OpenGame();
+  Game().UserResizes(Rect{100, 50, 1000, 700});
+  PressF11();
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(LobbyVisible());
+
+  OpenGame();
+  EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
+  EXPECT_EQ(GameRect(), kCentred);
+
+  PressF11();
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
+  EXPECT_EQ(GameRect(), (Rect{100, 50, 1000, 700}));
+  EXPECT_EQ(BrowserSize(), (Size{1000, 670}));
+
+  PressF11();
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_EQ(GameRect(), kScreen);
+  EXPECT_EQ(values_.saved_geometry, (Rect{100, 50, 1000, 700}));
+}
+
+// ---- Questions ----
+
+TEST_F(GameWindowTest, CloseAsksAndOnlyOkCloses) {
+  OpenGame();
+  EXPECT_FALSE(CloseGame(MessageBoxAnswer::Cancel));
+  EXPECT_TRUE(GameLoaded());
+  EXPECT_EQ(values_.app_mode, 1);
+  EXPECT_FALSE(LobbyVisible());
+
+  // A log-off or shut-down asks the same and Cancel refuses it.
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
+  EXPECT_FALSE(Game().RequestClose(ui::CloseReason::EndSession));
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_TRUE(Game().RequestClose(ui::CloseReason::EndSession));
+
+  ASSERT_EQ(backend_.message_boxes().size(), 3u);
+  for (const auto& box : backend_.message_boxes()) {
+    EXPECT_EQ(box.text, T().confirm_close_game);
+    EXPECT_EQ(box.caption, T().message_box_caption);
+    EXPECT_EQ(box.kind, MessageBoxKind::Confirm);
+  }
+
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_EQ(values_.app_mode, 0);
+  EXPECT_TRUE(LobbyVisible());
+}
+
+TEST_F(GameWindowTest, ReloadLoadsTheNewestHandOffAddressOnlyOnOk) {
+  OpenGame();
+  Game().PageNavigates("http://game.test/level2.asp");
+
+  PressF5();  // no answer scripted: Cancel
+  EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
+
+  // A second hand-off while the window is open creates nothing and shows nothing new.
+  const std::string caption = Caption();
+  OpenGame("http://game.test/go.asp?id=8");
+  EXPECT_EQ(backend_.windows_created(WindowKind::Game), 1);
+  EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
+  EXPECT_EQ(Caption(), caption);
+
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  PressF5();
+  EXPECT_EQ(Navigations().back(), "http://game.test/go.asp?id=8");
+
+  // A hand-off while the question is open counts too.
+  backend_.OnNextMessageBox([&] {
+    values_.game_address = "http://game.test/go.asp?id=9";
+    return MessageBoxAnswer::Ok;
+  });
+  PressF5();
+  EXPECT_EQ(Navigations().back(), "http://game.test/go.asp?id=9");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>(3, T().confirm_reload_game));
+}
+
+TEST_F(GameWindowTest, KeysStillWorkWhileAQuestionIsOpen) {
+  OpenGame();
+  // F5 under the close question opens a second question over it.
+  backend_.OnNextMessageBox([&] {
+    PressF5();
+    return MessageBoxAnswer::Cancel;
+  });
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_FALSE(Game().RequestClose());
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{T().confirm_close_game, T().confirm_reload_game}));
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, kGameAddress}));
+  EXPECT_TRUE(GameLoaded());
+
+  // F11 and the boss key under the reload question; then OK closes the hidden window.
+  backend_.OnNextMessageBox([&] {
+    PressF11();
+    PressBossKey();
+    return MessageBoxAnswer::Cancel;
+  });
+  PressF5();
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(Navigations().size(), 2u);
+
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_TRUE(LobbyVisible());
+}
+
+// ---- Master mute ----
+
+TEST_F(GameWindowTest, EveryShowSwitchesTheSoundOn) {
+  fakes_.mixer.state.muted = true;  // the user had muted the system
+  OpenGame();
+  EXPECT_EQ(Mute().muted, false);
+
+  windows_.SetVisible(WindowKind::Game, false);
+  fakes_.mixer.state.muted = true;
+  windows_.SetVisible(WindowKind::Game, true);
+  EXPECT_EQ(Mute().muted, false);
+
+  // Minimise and restore are no shows.
+  const auto writes = Mute().writes.size();
+  windows_.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
+  EXPECT_EQ(Mute().writes.size(), writes);
+}
+
+TEST_F(GameWindowTest, WithoutAMixerTheBossKeyOnlyHidesAndShows) {
+  fakes_.mixer.has_device = false;
+  OpenGame();
+  PressBossKey();
+  EXPECT_FALSE(GameVisible());
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  EXPECT_TRUE(LobbyVisible());
+  EXPECT_EQ(Mute().binds, 0);
+  EXPECT_TRUE(Mute().writes.empty());
+}
+
+TEST_F(GameWindowTest, DestroyingReleasesTheMixerAndLeavesTheMuteAsItIs) {
+  OpenGame();
+  PressBossKey();
+  const auto writes = Mute().writes;
+  windows_.Close(WindowKind::Game);
+  backend_.RunPending();
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_TRUE(LobbyVisible());
+  EXPECT_EQ(Mute().releases, 1);
+  EXPECT_FALSE(Mute().Bound());
+  EXPECT_EQ(Mute().writes, writes);
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, EndingTheProgramWhileHiddenLeavesTheSystemMuted) {
+  OpenGame();
+  PressBossKey();
+  windows_.ExitProcess(0);
+  EXPECT_EQ(backend_.exit_code(), 0);
+  EXPECT_EQ(Mute().muted, true);
+  EXPECT_EQ(Mute().writes.back(), true);
+}
+
+// ---- Page commands ----
+
+TEST_F(GameWindowTest, MaxMinAndExitOnlyCancelTheNavigation) {
+  OpenGame();
+  Game().PageNavigates("http://game.test/play.asp");
+  for (const char* target : {"javascript:veryqolvi_max", "javascript:veryqolvi_min", "javascript:veryqolvi_exit"}) {
+    EXPECT_FALSE(Game().PageNavigates(target)) << target;
+    EXPECT_EQ(Game().browser().current_address, "http://game.test/play.asp") << target;
+  }
+  EXPECT_TRUE(GameLoaded());
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(Game().IsMinimized());
+  EXPECT_FALSE(Game().IsMaximized());
+  EXPECT_EQ(GameRect(), kCentred);
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_TRUE(backend_.message_boxes().empty());
+  EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
+  EXPECT_EQ(Mute().writes, std::vector<bool>{false});
+}
+
+TEST_F(GameWindowTest, NearMissesOfPageCommandsNavigate) {
+  OpenGame();
+  for (const char* target : {"javascript:veryqolvi_FULL", "JAVASCRIPT:veryqolvi_hiddon", "javascript:veryqolvi_full ",
+                             "javascript:veryqolvi_refresh?x=1", "javascript:veryqolvi_hiddon#top",
+                             "http://game.test/next.asp"}) {
+    EXPECT_TRUE(Game().PageNavigates(target)) << target;
+    EXPECT_EQ(Game().browser().current_address, target);
+  }
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_TRUE(backend_.message_boxes().empty());
+}
+
+TEST_F(GameWindowTest, FullIsTheFullScreenToggle) {
+  OpenGame();
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full"));
+  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_EQ(GameRect(), kScreen);
+  EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full"));
+  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_EQ(GameRect(), kCentred);
+  EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
+}
+
+TEST_F(GameWindowTest, RefreshAsksAndOnOkLoadsTheHandOffAddressNotTheShownOne) {
+  OpenGame();
+  Game().PageNavigates("http://game.test/level2.asp");
+
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_refresh"));  // Cancel
+  EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
+  EXPECT_EQ(Game().browser().current_address, "http://game.test/level2.asp");
+
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_refresh"));
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, kGameAddress}));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>(2, T().confirm_reload_game));
+}
+
+TEST_F(GameWindowTest, HiddonHintsOncePerWindowThenHidesAndMutes) {
+  OpenGame();
+  std::optional<bool> visible_during_hint;
+  backend_.OnNextMessageBox([&] {
+    visible_during_hint = GameVisible();
+    return MessageBoxAnswer::Ok;
+  });
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  ASSERT_EQ(backend_.message_boxes().size(), 1u);
+  EXPECT_EQ(backend_.message_boxes()[0].text, T().notice_hide_hint);
+  EXPECT_EQ(backend_.message_boxes()[0].kind, MessageBoxKind::Notice);
+  EXPECT_EQ(visible_during_hint, true);
+  EXPECT_TRUE(values_.hide_hint_shown);
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, true);
+
+  // The boss key shows it again.
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, false);
+
+  // No hint the second time; the tray shows it but the boss key still counts it hidden.
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  EXPECT_EQ(backend_.message_boxes().size(), 1u);
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(Mute().muted, true);
+  ShowFromTray();
+  EXPECT_EQ(Mute().muted, false);
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
+  EXPECT_FALSE(values_.boss_hidden);
+
+  // "hiddon" while already hidden by the boss key keeps it hidden and muted.
+  PressBossKey();
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  EXPECT_FALSE(GameVisible());
+  EXPECT_TRUE(values_.boss_hidden);
+
+  // A new window hints once more.
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  OpenGame();
+  EXPECT_FALSE(values_.hide_hint_shown);
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  ASSERT_EQ(backend_.message_boxes().size(), 3u);
+  EXPECT_EQ(backend_.message_boxes()[2].text, T().notice_hide_hint);
+}
+
+TEST_F(GameWindowTest, HiddonWithAnotherWindowOfTheSameCaptionStillMutes) {
+  OpenGame();
+  backend_.AddForeignWindow(Caption(), /*before_ours=*/true);
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  EXPECT_TRUE(GameVisible());
+  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_EQ(Mute().muted, true);
+}
+
+// ---- New-window links ----
+
+TEST_F(GameWindowTest, NewWindowOpensAnOpenableStatusTextInTheDefaultBrowserOnly) {
+  const struct {
+    const char* status;
+    const char* opened;  // null: nothing opens
+  } cases[] = {
+      {"www.example.com/a.asp?b=1&c=2", "http://www.example.com/a.asp?b=1&c=2"},
+      {"https://pay.example.com/x", "https://pay.example.com/x"},
+      {"", nullptr},
+      {"javascript:window.open('x.com')", nullptr},
+      {"mailto:me@example.com", nullptr},
+      {"localhost/play", nullptr},
+      {"www.example.com/a b", nullptr},
+  };
+  OpenGame();
+  for (const auto& c : cases) {
+    fakes_.shell.opened.clear();
+    windows_.SetLinkAddress(WindowKind::Game, ui::names::kGameLink, "");
+    Game().HoverLink(c.status);
+    EXPECT_FALSE(Game().PageAsksNewWindow()) << c.status;
+    if (c.opened != nullptr) {
+      EXPECT_EQ(fakes_.shell.opened, std::vector<std::string>{c.opened}) << c.status;
+      EXPECT_EQ(windows_.LinkAddress(WindowKind::Game, ui::names::kGameLink), c.status);
+    } else {
+      EXPECT_TRUE(fakes_.shell.opened.empty()) << c.status;
+      EXPECT_EQ(windows_.LinkAddress(WindowKind::Game, ui::names::kGameLink), "") << c.status;
+    }
+  }
+  EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
+}
+
+}  // namespace
+}  // namespace gamebox::game
