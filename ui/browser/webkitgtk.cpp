@@ -1,0 +1,365 @@
+// The embedded browser on WebKitGTK 4.1. It only translates: WebKit's signals become
+// the window's browser events, the properties become WebKit calls. Texts are GBK on
+// the program's side and UTF-8 on WebKit's.
+//
+// How each event is obtained:
+// - BrowserNavigating: `decide-policy` navigation actions (page and frames alike, a
+//   write of the address included); the target comes from the decision's request,
+//   because the view's own address is still the old one then. Server redirects are
+//   part of the navigation already asked about and are not asked again.
+// - "javascript:" links never reach `decide-policy`: a script in every frame watches
+//   link activations (mouse and keyboard), keeps the engine from running the
+//   pseudo-address, and asks the program through a message handler with a reply; on
+//   "go" the frame runs the pseudo-address itself, exactly as the link would have.
+// - BrowserNewWindow: `create` (a target=_blank link first passes a new-window policy
+//   decision, which is let through so that `create` follows).
+// - StatusText: `mouse-target-changed`, the link's address while over a link.
+// - BrowserTitleChanged: notify::title.
+#include "ui/browser/webkitgtk.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace gamebox::ui::gtk {
+namespace {
+
+using platform::GbkToUtf8;
+using platform::Utf8ToGbk;
+
+constexpr char kLinkChannel[] = "gameboxLink";
+
+// Runs in every frame before the page's own scripts. The listener on the window in
+// the capture phase is the first to see a click (keyboard activation of a link is
+// delivered as a click too). The page's own handlers still run; the decision is taken
+// after them (the last bubble listener on the window), or as soon as a handler stops
+// the propagation, so that a handler's preventDefault or "return false" is honoured.
+constexpr char kLinkWatchScript[] = R"JS(
+(function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.gameboxLink;
+  if (!channel) return;
+  var pseudo = /^javascript:/i;
+  var bubbleFlag = Object.getOwnPropertyDescriptor(Event.prototype, 'cancelBubble');
+  var runInFrame = function (href) { window.location.href = href; };
+  function linkOf(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node && (node.localName === 'a' || node.localName === 'area') &&
+          node.hasAttribute && node.hasAttribute('href')) return node;
+    }
+    return null;
+  }
+  window.addEventListener('click', function (event) {
+    var link = linkOf(event);
+    if (!link || !pseudo.test(link.href)) return;
+    var decided = false;
+    function decide() {
+      if (decided) return;
+      decided = true;
+      window.removeEventListener('click', decide, false);
+      if (event.defaultPrevented) return;
+      var href = link.href;
+      if (!pseudo.test(href)) return;  // a handler pointed the link elsewhere
+      event.preventDefault();
+      channel.postMessage(href).then(function (go) { if (go) runInFrame(href); },
+                                     function () {});
+    }
+    var stop = event.stopPropagation, stopNow = event.stopImmediatePropagation;
+    event.stopPropagation = function () { decide(); return stop.apply(event, arguments); };
+    event.stopImmediatePropagation = function () { decide(); return stopNow.apply(event, arguments); };
+    if (bubbleFlag && bubbleFlag.get && bubbleFlag.set) {
+      Object.defineProperty(event, 'cancelBubble', {
+        configurable: true,
+        get: function () { return bubbleFlag.get.call(event); },
+        set: function (v) { if (v) decide(); bubbleFlag.set.call(event, v); }
+      });
+    }
+    window.addEventListener('click', decide, false);
+  }, true);
+})();
+)JS";
+
+std::string FromWebKit(const char* utf8) { return utf8 ? Utf8ToGbk(utf8) : std::string(); }
+
+bool IsNetworkAddress(const std::string& uri) {
+  for (const char* scheme : {"http:", "https:", "ftp:"})
+    if (g_ascii_strncasecmp(uri.c_str(), scheme, std::strlen(scheme)) == 0) return true;
+  return false;
+}
+
+const char* Env(const char* lower, const char* upper) {
+  const char* v = std::getenv(lower);
+  if (!v || !*v) v = std::getenv(upper);
+  return v && *v ? v : nullptr;
+}
+
+// WebKit reads http_proxy itself only outside GNOME desktops; the environment is
+// applied here so that it holds everywhere.
+void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
+  const char* http = Env("http_proxy", "HTTP_PROXY");
+  const char* https = Env("https_proxy", "HTTPS_PROXY");
+  if (!http && !https) return;
+  std::vector<std::string> ignore;
+  if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) {
+    gchar** parts = g_strsplit(no_proxy, ",", -1);
+    for (gchar** p = parts; *p; ++p) {
+      std::string host = g_strstrip(*p);
+      if (!host.empty()) ignore.push_back(host);
+    }
+    g_strfreev(parts);
+  }
+  std::vector<const gchar*> ignore_list;
+  for (const std::string& h : ignore) ignore_list.push_back(h.c_str());
+  ignore_list.push_back(nullptr);
+  WebKitNetworkProxySettings* settings =
+      webkit_network_proxy_settings_new(http, ignore.empty() ? nullptr : ignore_list.data());
+  if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", https);
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                         settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
+// One context (one network process, cache and cookie store) for every view.
+WebKitWebContext* SharedContext() {
+  static WebKitWebContext* context = [] {
+    WebKitWebContext* c = webkit_web_context_get_default();
+    ApplyProxyFromEnvironment(webkit_web_context_get_website_data_manager(c));
+    return c;
+  }();
+  return context;
+}
+
+// ---- Windows the engine opens of its own (the default course of a new-window request).
+
+GtkWidget* OpenEngineWindow(WebKitWebView* related);
+
+GtkWidget* OnEngineCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+  return OpenEngineWindow(view);
+}
+
+void OnEngineReadyToShow(WebKitWebView* view, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(window)) return;
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+  if (geometry.width > 0 && geometry.height > 0)
+    gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
+  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(window), geometry.x, geometry.y);
+  gtk_widget_show_all(window);
+}
+
+void OnEngineClose(WebKitWebView* view, gpointer) {
+  gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+void OnEngineTitle(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+}
+
+// A plain top-level window around a view related to the requesting one (same
+// process, so that window.open gets its window object). It watches no links and
+// raises no program event: it is the engine's window, not the program's.
+GtkWidget* OpenEngineWindow(WebKitWebView* related) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                            "user-content-manager", content, "settings",
+                                            webkit_web_view_get_settings(related), nullptr));
+  g_object_unref(content);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(OnEngineReadyToShow), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(OnEngineCreate), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(OnEngineClose), nullptr);
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnEngineTitle), window);
+  return view;
+}
+
+// ---- The program's browser control.
+
+class Browser final : public WebKitBrowser {
+ public:
+  Browser(WindowEvents& events, std::string control) : events_(events), control_(std::move(control)) {
+    content_ = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(
+        kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, (std::string("script-message-with-reply-received::") + kLinkChannel).c_str(),
+                     G_CALLBACK(OnLinkMessage), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kLinkChannel,
+                                                                           nullptr);
+
+    WebKitSettings* settings = webkit_settings_new();
+    // Every new-window request reaches the program, timers' window.open too.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+                                         "user-content-manager", content_, "settings", settings,
+                                         nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(view_);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+    g_signal_connect(view_, "authenticate", G_CALLBACK(OnAuthenticate), this);
+    g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
+  }
+
+  ~Browser() override {
+    *alive_ = false;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler(content_, kLinkChannel);
+    g_object_unref(view_);
+    g_object_unref(content_);
+  }
+
+  GtkWidget* widget() override { return GTK_WIDGET(view_); }
+
+  void Navigate(const std::string& address) override {
+    webkit_web_view_load_uri(view_, GbkToUtf8(address).c_str());
+  }
+  std::string CurrentAddress() override { return FromWebKit(webkit_web_view_get_uri(view_)); }
+  std::string StatusText() override { return status_; }
+  std::string Title() override { return FromWebKit(webkit_web_view_get_title(view_)); }
+  void SetSilent(bool silent) override { silent_ = silent; }
+  void SetInputDisabled(bool disabled) override { gtk_widget_set_sensitive(GTK_WIDGET(view_), !disabled); }
+  // WebKit has no cache-only mode. Offline, navigations of the page and its frames to
+  // network addresses are refused (after they have been announced); subresources of
+  // a page already shown still load.
+  void SetOffline(bool offline) override { offline_ = offline; }
+
+ private:
+  // Asks the window about a navigation. `this` may be gone when it returns: the
+  // handler can close windows; `alive` tells.
+  bool Ask(const char* target_utf8, const std::shared_ptr<bool>& alive) {
+    const std::string target = FromWebKit(target_utf8);
+    const bool go = events_.BrowserNavigating(control_, target);
+    if (!*alive) return false;
+    return go && !(offline_ && IsNetworkAddress(target_utf8 ? target_utf8 : ""));
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+    // A new-window decision belongs to the window that is about to be asked for
+    // (`create`); responses are the engine's affair.
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_is_redirect(action)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string target = uri ? uri : "";
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    g_object_ref(decision);  // the handler may run nested loops
+    if (browser->Ask(target.c_str(), alive))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    g_object_unref(decision);
+    return TRUE;
+  }
+
+  static gboolean OnLinkMessage(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    g_object_ref(value);
+    webkit_script_message_reply_ref(reply);
+    bool go = false;
+    if (jsc_value_is_string(value)) {
+      gchar* href = jsc_value_to_string(value);
+      go = browser->Ask(href, alive);
+      g_free(href);
+    }
+    JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(value), go);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(value);
+    return TRUE;
+  }
+
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    g_object_ref(view);
+    const bool open = browser->events_.BrowserNewWindow(browser->control_);
+    GtkWidget* result = open && *alive ? OpenEngineWindow(view) : nullptr;
+    g_object_unref(view);
+    return result;
+  }
+
+  static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    browser->status_ = webkit_hit_test_result_context_is_link(hit)
+                           ? FromWebKit(webkit_hit_test_result_get_link_uri(hit))
+                           : std::string();
+  }
+
+  static void OnTitle(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    // A new page's load clears the title first; the caption keeps the old one until
+    // the new page names itself.
+    const char* title = webkit_web_view_get_title(view);
+    if (!title || !*title) return;
+    browser->events_.BrowserTitleChanged(browser->control_, Utf8ToGbk(title));
+  }
+
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    if (!static_cast<Browser*>(self)->silent_) return FALSE;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never blocked
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+
+  static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
+    if (!static_cast<Browser*>(self)->silent_) return FALSE;
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
+
+  static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+    return static_cast<Browser*>(self)->silent_;
+  }
+
+  WindowEvents& events_;
+  const std::string control_;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::string status_;
+  bool silent_ = false;
+  bool offline_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WebKitBrowser> WebKitBrowser::Create(WindowEvents& events, std::string control) {
+  return std::make_unique<Browser>(events, std::move(control));
+}
+
+}  // namespace gamebox::ui::gtk
