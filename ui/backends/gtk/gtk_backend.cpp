@@ -1,0 +1,237 @@
+// The backend's process-wide operations: start-up, loops, message boxes, the screen,
+// finding windows by title and ending the process.
+#include "ui/backends/gtk/gtk_backend.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/codepage.h"
+#include "ui/backends/gtk/gtk_internal.h"
+
+// X11 last: its macros (None, Font) clash with the names of the templates.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace gamebox::ui::gtk {
+
+std::unique_ptr<WindowBackend> CreateGtkBackend(int* argc, char*** argv) {
+  // The animation player talks to the X server from a thread of its own.
+  XInitThreads();
+  // Hotkeys, the tray and finding windows by title are X11 services.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(argc, argv)) return nullptr;
+  return std::make_unique<GtkBackend>();
+}
+
+GdkPixbuf* PixbufFromBytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+GtkBackend::GtkBackend() = default;
+GtkBackend::~GtkBackend() = default;
+
+std::unique_ptr<NativeWindow> GtkBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) {
+  return std::make_unique<GtkNativeWindow>(*this, tmpl, rect, events);
+}
+
+void GtkBackend::Unregister(GtkNativeWindow* window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+bool GtkBackend::Owns(const GtkNativeWindow* window) const {
+  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+}
+
+namespace {
+
+GdkMonitor* PrimaryMonitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+}  // namespace
+
+Size GtkBackend::ScreenSize() {
+  if (GdkMonitor* monitor = PrimaryMonitor()) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return Size{area.width, area.height};
+  }
+  GdkScreen* screen = gdk_screen_get_default();
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return Size{gdk_screen_get_width(screen), gdk_screen_get_height(screen)};
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+Point GtkBackend::CursorPos() {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return {};
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return Point{x, y};
+}
+
+MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
+  const std::string text_utf8 = platform::GbkToUtf8(text);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                             "%s", text_utf8.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), platform::GbkToUtf8(caption).c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  GtkWidget* focus = ok;
+  if (kind == MessageBoxKind::Confirm) {
+    GtkWidget* cancel = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    focus = cancel;
+  } else {
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  }
+  gtk_widget_show_all(dialog);
+  // Return presses the focused button: Cancel for a question, OK for a notice.
+  gtk_widget_grab_focus(focus);
+  gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(gtk_widget_get_window(dialog)));
+  // Esc and the close box answer GTK_RESPONSE_DELETE_EVENT: a decline.
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_OK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+}
+
+void GtkBackend::RunLoop() {
+  if (quit_requested_) {
+    quit_requested_ = false;
+    return;
+  }
+  gtk_main();
+}
+
+void GtkBackend::Quit() {
+  if (gtk_main_level() > 0) {
+    gtk_main_quit();
+  } else {
+    quit_requested_ = true;
+  }
+}
+
+void GtkBackend::RunNestedLoop(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+void GtkBackend::Post(std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkBackend::Sleep(int milliseconds) {
+  // What is drawn so far reaches the screen; nothing else is processed.
+  gdk_display_flush(gdk_display_get_default());
+  if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
+}
+
+namespace {
+
+std::string WindowTitle(Display* display, Window window) {
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 4096, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && type == utf8) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  if (data) XFree(data);
+  return title;
+}
+
+// The managed top-level windows, top-most first.
+std::vector<Window> ClientWindowsTopFirst(Display* display) {
+  std::vector<Window> out;
+  const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), stacking, 0, 65536, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = count; i > 0; --i) out.push_back(static_cast<Window>(ids[i - 1]));
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+}  // namespace
+
+NativeHandle GtkBackend::FindTopLevelWindow(const std::string& caption) {
+  const std::string wanted = platform::GbkToUtf8(caption);
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  // The system's windows in their stacking order; our own hidden windows are not
+  // managed, so they come after.
+  gdk_x11_display_error_trap_push(gdk_display);
+  NativeHandle found = 0;
+  for (Window w : ClientWindowsTopFirst(display)) {
+    if (WindowTitle(display, w) == wanted) {
+      found = static_cast<NativeHandle>(w);
+      break;
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  if (found) return found;
+  for (GtkNativeWindow* w : windows_)
+    if (w->Caption() == caption) return w->Handle();
+  return 0;
+}
+
+void GtkBackend::ShowWindow(NativeHandle window, ShowCommand command) {
+  for (GtkNativeWindow* w : windows_) {
+    if (w->Handle() == window) {
+      w->Show(command);
+      return;
+    }
+  }
+  // Another program's window: not ours to change.
+}
+
+void GtkBackend::ExitProcess(int code) {
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  std::fflush(nullptr);
+  // No destructors of the toolkit or the browser engine run on the way out.
+  _exit(code);
+}
+
+}  // namespace gamebox::ui::gtk

@@ -1,0 +1,207 @@
+// The GTK backend's own pieces, shared by its source files only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ui/browser/webkitgtk.h"
+#include "ui/controls/hyperlink_state.h"
+#include "ui/controls/picture_button_state.h"
+#include "ui/windows/backend.h"
+
+namespace gamebox::ui::gtk {
+
+class GtkBackend;
+
+// Decodes image file bytes (BMP, JPEG, GIF, ICO); null when they are not a picture.
+// The caller owns the result.
+GdkPixbuf* PixbufFromBytes(std::span<const std::uint8_t> bytes);
+
+// X11 services the window needs, kept apart from the toolkit-neutral code.
+unsigned long X11WindowId(GdkWindow* window);
+guint32 X11ServerTime(GdkWindow* window);
+// The window manager's frame around a realized window (left, right, top, bottom),
+// asked for and waited on for a bounded time; false leaves `extents` as it was.
+bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
+
+// Plays an animated picture into an X window of a picture box from a thread of its
+// own, on a connection of its own, so the frames go on while the user-interface
+// thread is busy (GTK itself must only be drawn from that thread).
+class AnimationPlayer {
+ public:
+  // `parent`: the box's native X window; the frames are stretched to `width` × `height`.
+  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height,
+                  std::span<const std::uint8_t> gif);
+  ~AnimationPlayer();  // stops the thread before the box's X window goes away
+  AnimationPlayer(const AnimationPlayer&) = delete;
+  AnimationPlayer& operator=(const AnimationPlayer&) = delete;
+
+ private:
+  void Run();
+  std::string display_name_;
+  unsigned long parent_;
+  int width_, height_;
+  std::vector<std::uint8_t> gif_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// System-wide hotkeys: passive key grabs on the root window, shared by the windows.
+class HotkeyGrabs {
+ public:
+  static HotkeyGrabs& Instance();
+  // False when the key cannot be named or is taken (by us or another client).
+  bool Register(class GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  void Unregister(GtkNativeWindow* owner, int id);
+  void UnregisterAll(GtkNativeWindow* owner);
+
+ private:
+  struct Grab {
+    GtkNativeWindow* owner;
+    int id;
+    int keycode;
+    unsigned modifiers;  // X modifier mask
+  };
+  static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+  void Ungrab(const Grab& grab);
+  std::vector<Grab> grabs_;
+  bool filter_installed_ = false;
+};
+
+// One control of a window and what the backend keeps for it.
+struct GtkControl {
+  GtkNativeWindow* owner = nullptr;
+  const ControlTemplate* tmpl = nullptr;
+  GtkWidget* widget = nullptr;  // null for the invisible volume component
+  Size size;
+  std::string link_address;  // GBK
+  std::string link_caption;  // GBK
+  PictureButtonState button;
+  HyperlinkState link;
+  GdkPixbuf* pictures[4] = {nullptr, nullptr, nullptr, nullptr};  // by ButtonPicture; [0] is a box's picture
+  std::unique_ptr<AnimationPlayer> animation;
+  std::unique_ptr<WebKitBrowser> browser;
+};
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl, Rect rect, WindowEvents& events);
+  ~GtkNativeWindow() override;
+
+  NativeHandle Handle() const override { return handle_; }
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override { return caption_; }
+  Rect GetRect() const override;
+  void Move(const Rect& rect) override;
+  void Show(ShowCommand command) override;
+  bool IsVisible() const override { return gtk_widget_get_visible(window_); }
+  bool IsMinimized() const override { return iconified_; }
+  bool IsMaximized() const override { return maximized_; }
+  void Activate() override;
+  void SetEnabled(bool enabled) override;
+  bool IsEnabled() const override { return enabled_; }
+  void SetBorderStyle(int style) override;
+  void SetIcon(std::span<const std::uint8_t> ico_file) override;
+  void SetControlSize(std::string_view control, Size size) override;
+  Size ControlSize(std::string_view control) const override;
+  void SetLinkAddress(std::string_view control, const std::string& address) override;
+  std::string LinkAddress(std::string_view control) const override;
+  void SetLinkCaption(std::string_view control, const std::string& caption) override;
+  BrowserView* Browser(std::string_view control) override;
+  bool RegisterHotkey(int id, int modifiers, int virtual_key) override;
+  void UnregisterHotkey(int id) override;
+  void SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) override;
+  void RemoveTrayIcon(int id) override;
+  void TrackPopupMenu(std::string_view menu, Point at) override;
+
+  WindowEvents& events() { return events_; }
+  const WindowTemplate& tmpl() const { return tmpl_; }
+  GtkWidget* gtk_window() const { return window_; }
+  bool alive() const { return !destroying_; }
+
+ private:
+  struct Extents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  GtkControl* Find(std::string_view name) const;
+  GtkWidget* BuildControl(GtkControl& control);
+  void ConnectDrag(GtkWidget* widget, bool client_area, ControlKind kind);
+  Extents FrameExtents() const;   // what the frame adds around the client area
+  Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
+  void ApplyGeometry(const Rect& outer);
+  Rect MeasureRect() const;
+  void OnConfigure();
+  void OnWindowState(GdkEventWindowState* event);
+  void RemoveTray();
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean OnKeyPressAfter(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean OnConfigureEvent(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+
+  GtkBackend& backend_;
+  const WindowTemplate& tmpl_;
+  WindowEvents& events_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* client_ = nullptr;  // a GtkLayout covering the client area
+  NativeHandle handle_ = 0;
+  std::string caption_;  // GBK
+  std::vector<std::unique_ptr<GtkControl>> controls_;
+  GdkPixbuf* background_ = nullptr;
+  bool decorated_ = false;
+  Extents decorated_extents_;  // the frame's extents while the window is decorated
+  bool have_extents_ = false;
+  Rect rect_;                  // the outer rectangle as the core last knew it
+  Rect pending_rect_;          // the target of our last move, until the frame got there
+  gint64 pending_deadline_ = 0;
+  guint recheck_source_ = 0;
+  bool shown_once_ = false;
+  bool iconified_ = false;
+  bool maximized_ = false;
+  bool enabled_ = true;
+  bool destroying_ = false;
+  GtkStatusIcon* tray_ = nullptr;
+  int tray_id_ = 0;
+};
+
+class GtkBackend final : public WindowBackend {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+  std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
+  Size ScreenSize() override;
+  Point CursorPos() override;
+  MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
+  void RunLoop() override;
+  void Quit() override;
+  void RunNestedLoop(const std::function<bool()>& done) override;
+  void Post(std::function<void()> task) override;
+  void Sleep(int milliseconds) override;
+  NativeHandle FindTopLevelWindow(const std::string& caption) override;
+  void ShowWindow(NativeHandle window, ShowCommand command) override;
+  void ExitProcess(int code) override;
+
+  void Register(GtkNativeWindow* window) { windows_.push_back(window); }
+  void Unregister(GtkNativeWindow* window);
+  bool Owns(const GtkNativeWindow* window) const;
+
+ private:
+  std::vector<GtkNativeWindow*> windows_;  // in creation order
+  bool quit_requested_ = false;
+};
+
+}  // namespace gamebox::ui::gtk

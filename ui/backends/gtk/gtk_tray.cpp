@@ -1,0 +1,107 @@
+// A window's notification-area icon (an XEmbed tray icon) and its pop-up menus.
+#include "platform/codepage.h"
+#include "ui/backends/gtk/gtk_internal.h"
+
+namespace gamebox::ui::gtk {
+namespace {
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+gboolean TrayPress(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  if (event->type == GDK_2BUTTON_PRESS && event->button == 1 && w->alive())
+    w->events().TrayNotification(kTrayLeftButtonDoubleClick);
+  // The right button acts on its release, as the platform's icons do.
+  return event->button == 3;
+}
+
+gboolean TrayRelease(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  if (!w->alive()) return TRUE;
+  if (event->button == 1) w->events().TrayNotification(kTrayLeftButtonUp);
+  if (event->button == 3) w->events().TrayNotification(kTrayRightButtonUp);
+  return TRUE;
+}
+
+// The keyboard's menu key on the icon.
+void TrayPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  if (w->alive()) w->events().TrayNotification(kTrayContextMenu);
+}
+
+}  // namespace
+
+void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
+  if (!tray_) {
+    tray_ = gtk_status_icon_new();
+    g_signal_connect(tray_, "button-press-event", G_CALLBACK(TrayPress), this);
+    g_signal_connect(tray_, "button-release-event", G_CALLBACK(TrayRelease), this);
+    g_signal_connect(tray_, "popup-menu", G_CALLBACK(TrayPopupMenu), this);
+  }
+  tray_id_ = id;
+  if (GdkPixbuf* icon = PixbufFromBytes(ico_file)) {
+    gtk_status_icon_set_from_pixbuf(tray_, icon);
+    g_object_unref(icon);
+  }
+  gtk_status_icon_set_tooltip_text(tray_, platform::GbkToUtf8(tip).c_str());
+  gtk_status_icon_set_title(tray_, platform::GbkToUtf8(tip).c_str());
+  gtk_status_icon_set_visible(tray_, TRUE);
+}
+
+void GtkNativeWindow::RemoveTrayIcon(int id) {
+  if (tray_ && id == tray_id_) RemoveTray();
+}
+
+void GtkNativeWindow::RemoveTray() {
+  if (!tray_) return;
+  g_signal_handlers_disconnect_by_data(tray_, this);
+  gtk_status_icon_set_visible(tray_, FALSE);
+  g_object_unref(tray_);
+  tray_ = nullptr;
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void GtkNativeWindow::TrackPopupMenu(std::string_view menu_name, Point at) {
+  const MenuTemplate* tmpl = nullptr;
+  for (const MenuTemplate& m : tmpl_.menus)
+    if (m.name == menu_name) tmpl = &m;
+  if (!tmpl) return;
+
+  struct Tracking {
+    int chosen = -1;
+    bool closed = false;
+  } tracking;
+  GtkWidget* menu = gtk_menu_new();
+  for (std::size_t i = 0; i < tmpl->items_utf8.size(); ++i) {
+    GtkWidget* item = gtk_menu_item_new_with_label(tmpl->items_utf8[i].c_str());
+    g_object_set_data(G_OBJECT(item), "gamebox-index", GINT_TO_POINTER(static_cast<int>(i)));
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
+                       static_cast<Tracking*>(data)->chosen =
+                           GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "gamebox-index"));
+                     }),
+                     &tracking);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  g_signal_connect(menu, "deactivate",
+                   G_CALLBACK(+[](GtkMenuShell*, gpointer data) { static_cast<Tracking*>(data)->closed = true; }),
+                   &tracking);
+  gtk_widget_show_all(menu);
+
+  // The menu's top-left corner at the given screen point.
+  GdkWindow* root = gdk_get_default_root_window();
+  const GdkRectangle point{at.x, at.y, 1, 1};
+  GdkEvent* trigger = gtk_get_current_event();
+  gtk_menu_popup_at_rect(GTK_MENU(menu), root, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  if (trigger) gdk_event_free(trigger);
+  // Runs until the menu has closed (a choice, a click elsewhere, Esc); a menu that
+  // could not take the pointer never opened.
+  while (!tracking.closed && gtk_widget_get_mapped(menu)) g_main_context_iteration(nullptr, TRUE);
+  // The item's activation runs in the same event as the menu's closing.
+  const int chosen = tracking.chosen;
+  g_signal_handlers_disconnect_matched(menu, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &tracking);
+  gtk_widget_destroy(menu);
+  if (chosen >= 0 && alive()) events_.MenuItemChosen(menu_name, chosen);
+}
+
+}  // namespace gamebox::ui::gtk

@@ -1,0 +1,52 @@
+// The few X11 calls of the windows: ids, server time and the frame's extents.
+#include "ui/backends/gtk/gtk_internal.h"
+
+// X11 last: its macros (None, Font) clash with the names of the templates.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace gamebox::ui::gtk {
+
+unsigned long X11WindowId(GdkWindow* window) { return window ? gdk_x11_window_get_xid(window) : 0; }
+
+guint32 X11ServerTime(GdkWindow* window) { return window ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME; }
+
+bool QueryX11FrameExtents(GdkWindow* window, int extents[4]) {
+  if (!window) return false;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window xid = gdk_x11_window_get_xid(window);
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom frame_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = xid;
+  message.xclient.message_type = request;
+  message.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XFlush(display);
+  // The window manager answers by setting a property: read it, without processing
+  // any event, for at most half a second.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(gdk_display);
+    const int status = XGetWindowProperty(display, xid, frame_extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                          &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    if (status == Success && data && format == 32 && count == 4) {
+      const auto* v = reinterpret_cast<const unsigned long*>(data);
+      for (int i = 0; i < 4; ++i) extents[i] = static_cast<int>(v[i]);
+      XFree(data);
+      return true;
+    }
+    if (data) XFree(data);
+    g_usleep(5000);
+  }
+  return false;
+}
+
+}  // namespace gamebox::ui::gtk
