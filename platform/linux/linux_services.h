@@ -9,8 +9,10 @@
 #include "platform/clock.h"
 #include "platform/disk_identity.h"
 #include "platform/http.h"
+#include "platform/mixer.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/shell.h"
 
 namespace gamebox::platform {
 
@@ -24,14 +26,6 @@ std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity(std::vector<std::string> d
 std::unique_ptr<SettingsSource> CreateLinuxSettingsSource();
 // Looks for gamebox.ini in the given folder instead of the executable's (for tests).
 std::unique_ptr<SettingsSource> CreateLinuxSettingsSource(std::string executable_directory);
-
-}  // namespace gamebox::platform
-
-#include "platform/mixer.h"
-#include "platform/shell.h"
-
-namespace gamebox::platform {
-
 std::unique_ptr<Shell> CreateLinuxShell();
 std::unique_ptr<Mixer> CreateLinuxMixer();
 
