@@ -145,7 +145,10 @@ start_display() {
 # start_wm: openbox on $DISPLAY; waits until it has claimed the screen.
 start_wm() {
   e2e_spawn openbox openbox --sm-disable
-  wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 10
+  wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 10 || return 1
+  # openbox claims the screen a moment before it manages windows; a panel mapped in
+  # between stays unmapped. Its theme and work area are set once it is ready.
+  wait_for "xprop -root _OB_THEME _NET_WORKAREA | grep -v 'not found' | grep -c = | grep -qx 2" 10
 }
 
 # start_tray: a notification-area host (trayer), 160 x 28 at the top right corner of the screen,

@@ -146,7 +146,16 @@ void GtkBackend::Post(std::function<void()> task) {
 }
 
 void GtkBackend::Sleep(int milliseconds) {
-  // What is drawn so far reaches the screen; nothing else is processed.
+  // The wait itself processes nothing. A window shown just before it gets its first
+  // paint first (bounded), or the splash would show an empty frame for its second.
+  const gint64 paint_deadline = g_get_monotonic_time() + 500 * 1000;
+  auto awaiting_paint = [this] {
+    return std::any_of(windows_.begin(), windows_.end(),
+                       [](const GtkNativeWindow* w) { return w->AwaitingFirstPaint(); });
+  };
+  while (awaiting_paint() && g_get_monotonic_time() < paint_deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
   gdk_display_flush(gdk_display_get_default());
   if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
 }

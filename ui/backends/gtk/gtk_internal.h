@@ -153,6 +153,11 @@ class GtkNativeWindow final : public NativeWindow {
   static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
 
+ public:
+  bool AwaitingFirstPaint() const { return awaiting_first_paint_; }
+
+ private:
+
   GtkBackend& backend_;
   const WindowTemplate& tmpl_;
   WindowEvents& events_;
@@ -170,6 +175,7 @@ class GtkNativeWindow final : public NativeWindow {
   gint64 pending_deadline_ = 0;
   guint recheck_source_ = 0;
   bool shown_once_ = false;
+  bool awaiting_first_paint_ = false;  // shown, and not drawn since
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;

@@ -381,6 +381,7 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
 
 gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
+  w->awaiting_first_paint_ = false;
   if (!w->background_) return FALSE;
   // Tiled from the top-left corner.
   gdk_cairo_set_source_pixbuf(cr, w->background_, 0, 0);
@@ -525,6 +526,7 @@ void GtkNativeWindow::Show(ShowCommand command) {
     pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
   }
   if (visible) shown_once_ = true;
+  awaiting_first_paint_ = visible && (awaiting_first_paint_ || !was_visible);
   if (visible != was_visible) events_.VisibilityChanged(visible);
   if (visible && (iconified_ != was_iconified || maximized_ != was_maximized)) events_.SizeChanged();
 }

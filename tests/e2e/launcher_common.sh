@@ -1,0 +1,178 @@
+# Helpers of the launcher's end-to-end tests (launcher_test.sh, launcher_first_run_test.sh):
+# check counting, the launcher's windows as the X server shows them, the tray icon and its menu.
+# Source it after lib.sh.
+#
+# LAUNCHER_SHOTS=DIR keeps a copy of every screenshot in DIR (the run's folder is removed at the end).
+
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+LOBBY_TITLE="demo游戏盒子"
+LOBBY_SIZE="811x604"
+SPLASH_SIZE="380x250"
+SCREEN_W=1280 SCREEN_H=1024
+# The game window's caption hint; 21 blanks follow BoxTitle at creation, 20 follow a page title.
+HOTKEY_HINT="快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示"
+CREATION_HINT="$(printf '%21s' '')$HOTKEY_HINT"
+TITLE_HINT="$(printf '%20s' '')$HOTKEY_HINT"
+
+PASSED=0 FAILED=0
+
+# check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
+check() {
+  local what=$1; shift
+  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
+  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
+}
+
+# require DESCRIPTION CMD...: a check that later steps depend on; on failure the test ends here.
+require() {
+  check "$@" || { echo "(stopping: later steps depend on this)"; finish; }
+}
+
+finish() {
+  echo "$PASSED passed, $FAILED failed"
+  [ "$FAILED" -eq 0 ] && exit 0
+  exit 1
+}
+
+# equals EXPECTED ACTUAL: string equality that shows both sides when they differ.
+equals() {
+  [ "$1" = "$2" ] && return 0
+  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
+}
+
+# never_within SECS CMD: polls CMD for SECS seconds; succeeds when CMD never succeeded. Used only
+# for the few things that must not happen (a request that must not come, a window that must not
+# appear); every other wait is wait_for.
+never_within() {
+  local secs=$1 cmd=$2
+  local deadline=$(( $(date +%s%N) + secs * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$deadline" ]; do
+    if eval "$cmd" >/dev/null 2>&1; then e2e_log "happened: $cmd"; return 1; fi
+    sleep 0.1
+  done
+  return 0
+}
+
+shot() {
+  screenshot "$E2E_TMP/$1"
+  if [ -n "${LAUNCHER_SHOTS:-}" ]; then mkdir -p "$LAUNCHER_SHOTS" && cp "$E2E_TMP/$1" "$LAUNCHER_SHOTS/"; fi
+}
+
+# pixel FILE X Y: "r,g,b" of one pixel of a picture.
+pixel() {
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# near "r,g,b" "r,g,b" [TOLERANCE]: colours equal within a tolerance per channel.
+near() {
+  local IFS=, a b tol=${3:-6} i
+  read -r -a a <<<"$1"; read -r -a b <<<"$2"
+  for i in 0 1 2; do
+    local d=$(( a[i] - b[i] )); [ "${d#-}" -le "$tol" ] || { e2e_log "colour $1 is not near $2"; return 1; }
+  done
+}
+
+# start_desktop N: the screen :N, openbox and trayer. openbox names itself as the window manager
+# before it has finished starting; a panel mapped in that gap stays unmapped for good, so wait
+# for the properties it sets last (its theme and the work area) before trayer starts.
+start_desktop() {
+  start_display "$1" || return 1
+  start_wm || return 1
+  start_tray
+}
+
+# install_launcher NAME: a copy of the program under the name NAME (the name selects the site).
+install_launcher() {
+  mkdir -p "$E2E_TMP/bin"
+  cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/$1"
+  echo "$E2E_TMP/bin/$1"
+}
+
+# --- windows ------------------------------------------------------------------------------
+
+is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
+position_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'
+}
+title_of() { xdotool getwindowname "$1" 2>/dev/null; }
+
+# mapped_windows PID: the process's mapped top-level windows, one id a line.
+mapped_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+
+# window_of PID SIZE [TITLE_REGEX]: the first top-level window of the process (mapped or not)
+# of that outer size; prints its id, fails when there is none.
+window_of() {
+  local pid=$1 size=$2 name=${3:-.*} w
+  for w in $(xdotool search --all --pid "$pid" --name "$name" 2>/dev/null); do
+    [ "$(size_of "$w")" = "$size" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+mapped_window_of() {
+  local pid=$1 size=$2 name=${3:-.*} w
+  for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "$name" 2>/dev/null); do
+    [ "$(size_of "$w")" = "$size" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# visible_titled PID TITLE_REGEX: the first mapped window of the process whose title matches.
+visible_titled() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1 | grep .; }
+
+# wait_active ID SECS: waits until the window has the input focus, as a person waits to see a
+# box come up before clicking it.
+wait_active() { wait_for "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $1 ]" "$2"; }
+
+# click_in ID X Y: moves the pointer to X, Y of the window, then clicks.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" && xdotool click 1; }
+
+# wait_for_exit PID SECS: waits for the process to end; sets EXIT_CODE.
+wait_for_exit() {
+  EXIT_CODE=""
+  wait_for "! kill -0 $1" "$2" || return 1
+  wait "$1" 2>/dev/null; EXIT_CODE=$?
+}
+
+# --- tray ---------------------------------------------------------------------------------
+
+# The icons trayer holds are its child windows; it keeps one 1 x 1 helper child of its own.
+tray_icons() {
+  xwininfo -children -id "$TRAY_WINDOW" 2>/dev/null | awk '/^ +0x/ && $0 !~ / 1x1\+/ {print $1}'
+}
+tray_icon_count() { tray_icons | wc -l; }
+tray_icon() { tray_icons | head -n 1 | grep .; }
+
+# tray_double_click: a left double-click on the (first) tray icon.
+tray_double_click() { xdotool mousemove --window "$(tray_icon)" 8 8 click --repeat 2 --delay 80 1; }
+
+# tray_menu_window PID: the process's pop-up menu once it is mapped on screen.
+tray_menu_window() {
+  local w
+  for w in $(mapped_windows "$1"); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+    local pos size
+    pos=$(position_of "$w"); size=$(size_of "$w")
+    [ "${pos%,*}" -ge 0 ] && [ "${size%x*}" -ge 50 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# open_tray_menu PID: a right click on the icon; waits for the menu and sets TRAY_MENU.
+open_tray_menu() {
+  TRAY_MENU=""
+  xdotool mousemove --window "$(tray_icon)" 8 8 click 3
+  wait_for "tray_menu_window $1" 10 || return 1
+  TRAY_MENU=$(tray_menu_window "$1")
+}
+
+# pick_tray_menu_item INDEX: clicks item INDEX (0 显示程序窗口, 1 访问官方网站, 2 退出游戏盒子) of
+# the open menu; its three items share the menu's height.
+pick_tray_menu_item() {
+  local size h w
+  size=$(size_of "$TRAY_MENU"); w=${size%x*}; h=${size#*x}
+  xdotool mousemove --window "$TRAY_MENU" $((w / 2)) $((h * (2 * $1 + 1) / 6))
+  xdotool click 1
+}
