@@ -73,9 +73,7 @@ near() {
   done
 }
 
-# start_desktop N: the screen :N, openbox and trayer. openbox names itself as the window manager
-# before it has finished starting; a panel mapped in that gap stays unmapped for good, so wait
-# for the properties it sets last (its theme and the work area) before trayer starts.
+# start_desktop N: the screen :N, openbox and trayer.
 start_desktop() {
   start_display "$1" || return 1
   start_wm || return 1
