@@ -173,6 +173,7 @@ class GtkNativeWindow final : public NativeWindow {
   Rect rect_;                  // the outer rectangle as the core last knew it
   Rect pending_rect_;          // the target of our last move, until the frame got there
   gint64 pending_deadline_ = 0;
+  bool moved_again_ = false;  // the one corrective move after the window manager's placement
   guint recheck_source_ = 0;
   bool shown_once_ = false;
   bool awaiting_first_paint_ = false;  // shown, and not drawn since

@@ -425,6 +425,7 @@ void GtkNativeWindow::Move(const Rect& rect) {
   rect_ = rect;
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
+  moved_again_ = false;
   ApplyGeometry(rect);
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
@@ -437,6 +438,13 @@ void GtkNativeWindow::OnConfigure() {
   if (pending_deadline_ != 0) {
     // A move of ours is on its way: its intermediate steps are not changes.
     const gint64 left_us = pending_deadline_ - g_get_monotonic_time();
+    if (now != pending_rect_ && left_us > 0 && !moved_again_ && now.width == pending_rect_.width &&
+        now.height == pending_rect_.height) {
+      // The window manager placed the new size by its work area (a panel's strut)
+      // while the window was still small; a move of the window at its new size lands.
+      moved_again_ = true;
+      gtk_window_move(GTK_WINDOW(window_), pending_rect_.left, pending_rect_.top);
+    }
     if (now != pending_rect_ && left_us > 0) {
       // Look again when the wait is over, in case no further configure comes.
       if (recheck_source_ == 0)
