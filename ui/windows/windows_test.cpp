@@ -1,0 +1,286 @@
+#include "ui/windows/windows.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/fake_services.h"
+#include "text/system_texts.h"
+#include "ui/backends/memory/memory_backend.h"
+
+namespace gamebox::ui {
+namespace {
+
+using memory::MemoryBackend;
+using memory::MemoryWindow;
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  // Records every handler call of one kind, in order.
+  WindowHandlers Recording(WindowKind kind, const char* name) {
+    WindowHandlers h;
+    auto log = [this, name](const char* what) { events.push_back(std::string(name) + " " + what); };
+    h.created = [log] { log("created"); };
+    h.position_changed = [log] { log("position"); };
+    h.size_changed = [log] { log("size"); };
+    h.shown = [log] { log("shown"); };
+    h.hidden = [log] { log("hidden"); };
+    h.destroying = [log] { log("destroying"); };
+    (void)kind;
+    return h;
+  }
+
+  MemoryBackend backend;
+  platform::memory::FakeShell shell;
+  Windows windows{backend, shell};
+  std::vector<std::string> events;
+};
+
+TEST_F(WindowsTest, LoadRaisesCreatedPositionSizeThenShownAndCentres) {
+  backend.set_screen({1280, 1024});
+  windows.SetHandlers(WindowKind::Game, Recording(WindowKind::Game, "game"));
+  windows.Load(WindowKind::Game, false);
+  EXPECT_EQ(events, (std::vector<std::string>{"game created", "game position", "game size", "game shown"}));
+  EXPECT_EQ(windows.GetRect(WindowKind::Game), (Rect{50, 102, 1180, 820}));
+  EXPECT_TRUE(windows.IsVisible(WindowKind::Game));
+}
+
+TEST_F(WindowsTest, WindowLargerThanTheScreenIsPlacedAtNegativeCoordinatesTruncatingTowardZero) {
+  backend.set_screen({801, 599});
+  windows.Load(WindowKind::Lobby, false);
+  // (801 - 811) / 2 = -5, (599 - 604) / 2 = -2 (not -3).
+  EXPECT_EQ(windows.GetRect(WindowKind::Lobby), (Rect{-5, -2, 811, 604}));
+}
+
+TEST_F(WindowsTest, LoadingALoadedWindowRestoresOrActivatesItAndRaisesNothing) {
+  windows.SetHandlers(WindowKind::Game, Recording(WindowKind::Game, "game"));
+  windows.Load(WindowKind::Game, false);
+  MemoryWindow* game = backend.Window(WindowKind::Game);
+  const int activations = game->activations();
+  events.clear();
+
+  windows.Load(WindowKind::Game, false);
+  EXPECT_EQ(game->activations(), activations + 1);
+  EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
+
+  windows.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  events.clear();
+  windows.Load(WindowKind::Game, false);
+  EXPECT_FALSE(game->IsMinimized());
+  EXPECT_EQ(events, (std::vector<std::string>{"game size"}));  // the restore, but no second creation
+  EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
+}
+
+TEST_F(WindowsTest, CloseTakesEffectOnlyAfterTheRunningHandlerHasReturned) {
+  WindowHandlers game = Recording(WindowKind::Game, "game");
+  bool loaded_after_close = false;
+  game.clicks.emplace("x", [&] {
+    windows.Close(WindowKind::Game);
+    loaded_after_close = backend.Window(WindowKind::Game) != nullptr;
+    // A window waiting to be destroyed counts as not loaded.
+    EXPECT_FALSE(windows.IsLoaded(WindowKind::Game));
+  });
+  windows.SetHandlers(WindowKind::Game, game);
+  windows.Load(WindowKind::Game, false);
+  windows.Load(WindowKind::Lobby, false);
+  backend.Window(WindowKind::Game)->Click("x");
+  EXPECT_TRUE(loaded_after_close);
+  EXPECT_EQ(events.back(), "game shown");
+  backend.RunPending();
+  EXPECT_EQ(events.back(), "game destroying");
+  EXPECT_EQ(backend.Window(WindowKind::Game), nullptr);
+}
+
+TEST_F(WindowsTest, CloseRequestAnswers) {
+  struct Case {
+    Reply reply;
+    CloseReason reason;
+    bool allowed;
+    bool destroyed;
+  } cases[] = {
+      {std::nullopt, CloseReason::Request, true, true},
+      {true, CloseReason::Request, true, true},
+      {false, CloseReason::Request, false, false},
+      {false, CloseReason::EndSession, false, false},
+      {std::nullopt, CloseReason::EndSession, true, false},  // only asked; the session ends the process
+  };
+  for (const Case& c : cases) {
+    WindowHandlers h;
+    h.close_requested = [&c](CloseReason) { return c.reply; };
+    windows.SetHandlers(WindowKind::Game, h);
+    windows.Load(WindowKind::Game, false);
+    EXPECT_EQ(backend.Window(WindowKind::Game)->RequestClose(c.reason), c.allowed);
+    backend.RunPending();
+    EXPECT_EQ(backend.Window(WindowKind::Game) == nullptr, c.destroyed);
+    if (backend.Window(WindowKind::Game)) {
+      windows.Close(WindowKind::Game);
+      backend.RunPending();
+    }
+  }
+}
+
+TEST_F(WindowsTest, ModalLoadDisablesOtherWindowsAndGivesEachItsStateBack) {
+  windows.Load(WindowKind::Lobby, false);
+  windows.Load(WindowKind::Splash, false);
+  windows.SetVisible(WindowKind::Splash, false);
+  backend.Window(WindowKind::Splash)->SetEnabled(false);  // was disabled before: stays so
+
+  bool lobby_enabled_meanwhile = true;
+  backend.WhileModal([&] {
+    lobby_enabled_meanwhile = backend.Window(WindowKind::Lobby)->IsEnabled();
+    backend.Window(WindowKind::CloseChoice)->RequestClose();
+  });
+  windows.Load(WindowKind::CloseChoice, true);
+
+  EXPECT_FALSE(lobby_enabled_meanwhile);
+  EXPECT_EQ(backend.Window(WindowKind::CloseChoice), nullptr);  // the load returned once it was gone
+  EXPECT_TRUE(backend.Window(WindowKind::Lobby)->IsEnabled());
+  EXPECT_FALSE(backend.Window(WindowKind::Splash)->IsEnabled());
+  EXPECT_EQ(backend.nested_loops(), 1);
+}
+
+TEST_F(WindowsTest, PositionStates) {
+  backend.set_screen({1280, 1024});
+  windows.Load(WindowKind::Game, false);
+  MemoryWindow* game = backend.Window(WindowKind::Game);
+
+  windows.SetPositionState(WindowKind::Game, PositionState::Maximised);
+  EXPECT_TRUE(game->IsMaximized());
+  windows.SetPositionState(WindowKind::Game, PositionState::Normal);
+  EXPECT_FALSE(game->IsMaximized());
+
+  windows.Move(WindowKind::Game, {10, 20, 400, 300});
+  windows.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  windows.SetPositionState(WindowKind::Game, PositionState::Centred);  // restores first, then centres
+  EXPECT_FALSE(game->IsMinimized());
+  EXPECT_EQ(windows.GetRect(WindowKind::Game), (Rect{440, 362, 400, 300}));
+
+  // A frameless window has no maximised state: it is moved over the screen instead.
+  windows.Load(WindowKind::Lobby, false);
+  windows.SetPositionState(WindowKind::Lobby, PositionState::Maximised);
+  EXPECT_FALSE(backend.Window(WindowKind::Lobby)->IsMaximized());
+  EXPECT_EQ(windows.GetRect(WindowKind::Lobby), (Rect{0, 0, 1280, 1024}));
+}
+
+TEST_F(WindowsTest, PositionStateOnAHiddenWindowChangesNothing) {
+  windows.Load(WindowKind::Game, false);
+  windows.Move(WindowKind::Game, {10, 20, 400, 300});
+  windows.SetVisible(WindowKind::Game, false);
+  windows.SetPositionState(WindowKind::Game, PositionState::Centred);
+  windows.SetPositionState(WindowKind::Game, PositionState::Minimised);
+  windows.SetVisible(WindowKind::Game, true);
+  EXPECT_FALSE(backend.Window(WindowKind::Game)->IsMinimized());
+  EXPECT_EQ(windows.GetRect(WindowKind::Game), (Rect{10, 20, 400, 300}));
+}
+
+TEST_F(WindowsTest, MoveToTheSameRectangleRaisesNothing) {
+  windows.SetHandlers(WindowKind::Game, Recording(WindowKind::Game, "game"));
+  windows.Load(WindowKind::Game, false);
+  events.clear();
+  windows.Move(WindowKind::Game, windows.GetRect(WindowKind::Game));
+  EXPECT_TRUE(events.empty());
+  Rect r = windows.GetRect(WindowKind::Game);
+  r.left += 5;
+  windows.Move(WindowKind::Game, r);
+  EXPECT_EQ(events, (std::vector<std::string>{"game position"}));
+}
+
+TEST_F(WindowsTest, ControlSizesAreClamped) {
+  windows.Load(WindowKind::Game, false);
+  windows.SetControlSize(WindowKind::Game, "超文本浏览框1", {-5, 40000});
+  EXPECT_EQ(windows.ControlSize(WindowKind::Game, "超文本浏览框1"), (Size{0, kMaxControlExtent}));
+}
+
+TEST_F(WindowsTest, BrowserAddressesWithoutASchemeOpenAsHttp) {
+  windows.Load(WindowKind::Lobby, false);
+  windows.SetBrowserAddress(WindowKind::Lobby, "www.demo.com/client/index_2_0.asp?tid=1");
+  windows.SetBrowserAddress(WindowKind::Lobby, "localhost:8000/x");
+  windows.SetBrowserAddress(WindowKind::Lobby, "https://a.b/");
+  EXPECT_EQ(backend.Window(WindowKind::Lobby)->browser().navigations,
+            (std::vector<std::string>{"http://www.demo.com/client/index_2_0.asp?tid=1", "http://localhost:8000/x",
+                                      "https://a.b/"}));
+}
+
+TEST_F(WindowsTest, DuringANavigationTheAddressReadsAsItsTargetAndFalseCancels) {
+  WindowHandlers h;
+  std::string seen;
+  h.browser_navigating = [&]() -> Reply {
+    seen = windows.BrowserAddress(WindowKind::Lobby);
+    return seen == "http://x/go.asp" ? Reply{false} : Reply{};
+  };
+  windows.SetHandlers(WindowKind::Lobby, h);
+  windows.Load(WindowKind::Lobby, false);
+  MemoryWindow* lobby = backend.Window(WindowKind::Lobby);
+  EXPECT_TRUE(lobby->PageNavigates("http://x/a"));
+  EXPECT_FALSE(lobby->PageNavigates("http://x/go.asp"));
+  EXPECT_EQ(seen, "http://x/go.asp");
+  EXPECT_EQ(windows.BrowserAddress(WindowKind::Lobby), "http://x/a");  // the page shown
+}
+
+TEST_F(WindowsTest, MessageBoxesAskWithTheSystemCaptionAndOnlyOkConsents) {
+  backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel});
+  EXPECT_TRUE(windows.Confirm("q1"));
+  EXPECT_FALSE(windows.Confirm("q2"));
+  EXPECT_FALSE(windows.Confirm("q3"));  // no answer scripted: the default button, Cancel
+  windows.Notice("n");
+  ASSERT_EQ(backend.message_boxes().size(), 4u);
+  EXPECT_EQ(backend.message_boxes()[0].caption, text::Texts().message_box_caption);
+  EXPECT_EQ(backend.message_boxes()[2].kind, MessageBoxKind::Confirm);
+  EXPECT_EQ(backend.message_boxes()[3].kind, MessageBoxKind::Notice);
+}
+
+TEST_F(WindowsTest, OpenInDefaultBrowserHandsOnOnlyWebAddresses) {
+  struct Case {
+    std::string address;
+    std::optional<std::string> opened;
+  } cases[] = {
+      {"calc.exe", "http://calc.exe"},
+      {"www.x.com", "http://www.x.com"},
+      {"www.x.com:8080/a", "http://www.x.com:8080/a"},
+      {"ftp://x.org/a", "ftp://x.org/a"},
+      {"HTTPS://x.org/", "HTTPS://x.org/"},
+      {"javascript:alert(1)", std::nullopt},
+      {"mailto:a@b.c", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    shell.opened.clear();
+    const bool result = windows.OpenInDefaultBrowser(c.address);
+    if (c.opened) {
+      EXPECT_TRUE(result) << c.address;
+      EXPECT_EQ(shell.opened, std::vector<std::string>{*c.opened}) << c.address;
+    } else {
+      EXPECT_FALSE(result) << c.address;
+      EXPECT_TRUE(shell.opened.empty()) << c.address;
+    }
+  }
+}
+
+TEST_F(WindowsTest, HotkeyIdentifiersAreIssuedInSequenceAndFailuresUseTheirNumberUp) {
+  windows.Load(WindowKind::Game, false);
+  backend.HoldKeyElsewhere(kModifierNone, 122);
+  EXPECT_EQ(windows.RegisterHotkey(WindowKind::Game, kModifierNone, 116), 33001);
+  EXPECT_EQ(windows.RegisterHotkey(WindowKind::Game, kModifierNone, 122), 0);
+  EXPECT_EQ(windows.RegisterHotkey(WindowKind::Game, kModifierControl, 122), 33003);
+  windows.ReleaseHotkey(WindowKind::Game, 33001);
+  EXPECT_EQ(windows.RegisterHotkey(WindowKind::Game, kModifierNone, 116), 33004);
+}
+
+TEST_F(WindowsTest, ExitReleasesEveryWindowQuietly) {
+  windows.SetHandlers(WindowKind::Game, Recording(WindowKind::Game, "game"));
+  windows.Load(WindowKind::Game, false);
+  events.clear();
+  windows.ExitProcess(0);
+  EXPECT_EQ(backend.exit_code(), 0);
+  EXPECT_EQ(backend.Window(WindowKind::Game), nullptr);
+  EXPECT_TRUE(events.empty());  // no window was asked or told
+}
+
+TEST_F(WindowsTest, TheLoopEndsWhenNoWindowIsLeft) {
+  windows.Load(WindowKind::Game, false);
+  backend.WhileModal([&] { backend.Window(WindowKind::Game)->RequestClose(); });
+  windows.RunMessageLoop();
+  EXPECT_EQ(backend.Window(WindowKind::Game), nullptr);
+}
+
+}  // namespace
+}  // namespace gamebox::ui
