@@ -1,0 +1,23 @@
+// The Windows program: the Win32 window backend and services under the portable core.
+#include <windows.h>
+#include <ole2.h>
+
+#include "platform/win32/undef_windows_macros.h"
+#include "lobby/lobby_window.h"
+#include "platform/win32/win32_services.h"
+#include "ui/backends/win32/win32_backend.h"
+#include "ui/windows/windows.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The browser control, shell links and the picture decoder need a single-threaded apartment.
+  OleInitialize(nullptr);
+  {
+    auto backend = gamebox::ui::win32::CreateWin32Backend(instance);
+    auto services = gamebox::platform::win32::CreateServices();
+    gamebox::platform::Services view = services.View();
+    gamebox::ui::Windows windows(*backend, *services.shell);
+    gamebox::lobby::Launcher(windows, view).StartProgram();
+  }
+  OleUninitialize();
+  return 0;
+}

@@ -1,0 +1,100 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/win32/undef_windows_macros.h"
+#include "platform/http.h"
+#include "platform/win32/win32_services.h"
+
+namespace gamebox::platform::win32 {
+namespace {
+
+// A one-request server on 127.0.0.1: records the request head, sends `reply`, closes.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string reply) : reply_(std::move(reply)) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 1);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~OneShotServer() {
+    closesocket(listener_);
+    thread_.join();
+    WSACleanup();
+  }
+  int port() const { return port_; }
+  const std::string& request() const { return request_; }
+
+ private:
+  void Serve() {
+    SOCKET client = accept(listener_, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;
+    char buffer[4096];
+    while (request_.find("\r\n\r\n") == std::string::npos) {
+      const int got = recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      request_.append(buffer, got);
+    }
+    std::size_t sent = 0;
+    while (sent < reply_.size()) {
+      const int n = send(client, reply_.data() + sent, static_cast<int>(reply_.size() - sent), 0);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    shutdown(client, SD_BOTH);
+    closesocket(client);
+  }
+
+  std::string reply_;
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::string request_;
+  std::thread thread_;
+};
+
+std::string Address(const OneShotServer& server, const std::string& key) {
+  return "http://127.0.0.1:" + std::to_string(server.port()) + "/api/mysite.asp?site=" + key;
+}
+
+TEST(Win32Http, SendsTheLookupRequestAndCutsTheBodyAt64KiB) {
+  const std::string body(100 * 1024, 'x');
+  OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string reply = CreateHttpClient()->Get(Address(server, "abc"));
+  EXPECT_EQ(reply.size(), kMaxReplyBytes);
+  const std::string& request = server.request();
+  EXPECT_EQ(request.rfind("GET /api/mysite.asp?site=abc HTTP/1.0\r\n", 0), 0u) << request;
+  EXPECT_NE(request.find("\r\nAccept: */*\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"), std::string::npos)
+      << request;
+  EXPECT_NE(request.find("no-cache"), std::string::npos) << request;
+}
+
+TEST(Win32Http, BodyWhateverTheStatusAndWhatArrivedBeforeABreak) {
+  struct Case {
+    const char* reply;
+    const char* body;
+  } cases[] = {
+      {"HTTP/1.0 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops", "oops"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", "partial"},
+  };
+  for (const auto& c : cases) {
+    OneShotServer server(c.reply);
+    EXPECT_EQ(CreateHttpClient()->Get(Address(server, "k")), c.body) << c.reply;
+  }
+}
+
+}  // namespace
+}  // namespace gamebox::platform::win32
