@@ -203,10 +203,19 @@ class Session:
             ["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode == 0)
         if xvfb.poll() is not None:
             raise Failure("Xvfb could not start on %s (is the display taken?)" % DISPLAY)
-        wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(wm)
-        wait_until("the window manager", lambda: b"window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout)
+        def wm_ready():
+            return b"window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout
+        # openbox can give up when it starts while the new screen is still settling: one more try.
+        for attempt in (1, 2):
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.procs.append(wm)
+            wait_until("the window manager", lambda: wm.poll() is not None or wm_ready())
+            if wm_ready():
+                break
+            if attempt == 2:
+                raise Failure("openbox would not start on %s" % DISPLAY)
         self.server = PageServer()
 
     def xdo(self, *args):
