@@ -35,6 +35,8 @@ using platform::GbkToUtf8;
 using platform::Utf8ToGbk;
 
 constexpr char kLinkChannel[] = "gameboxLink";
+// What a new view loads to start its page process early.
+constexpr char kWarmUpAddress[] = "about:blank";
 
 // Runs in every frame before the page's own scripts. The listener on the window in
 // the capture phase is the first to see a click (keyboard activation of a link is
@@ -218,6 +220,12 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(OnAuthenticate), this);
     g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
+
+    // Starts the engine's page process now, while the window is still being built and
+    // the start-up waits on the lookup and the splash, so the first real page does not
+    // wait for it. The blank page is the engine's own: it is not announced.
+    warm_up_pending_ = true;
+    webkit_web_view_load_uri(view_, kWarmUpAddress);
   }
 
   ~Browser() override {
@@ -232,6 +240,7 @@ class Browser final : public WebKitBrowser {
   GtkWidget* widget() override { return GTK_WIDGET(view_); }
 
   void Navigate(const std::string& address) override {
+    navigated_ = true;
     webkit_web_view_load_uri(view_, GbkToUtf8(address).c_str());
   }
   std::string CurrentAddress() override { return FromWebKit(webkit_web_view_get_uri(view_)); }
@@ -265,6 +274,15 @@ class Browser final : public WebKitBrowser {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri ? uri : "";
     auto* browser = static_cast<Browser*>(self);
+    if (browser->warm_up_pending_ && target == kWarmUpAddress) {
+      browser->warm_up_pending_ = false;
+      // Never in the way of a page the program has asked for meanwhile.
+      if (browser->navigated_)
+        webkit_policy_decision_ignore(decision);
+      else
+        webkit_policy_decision_use(decision);
+      return TRUE;
+    }
     std::shared_ptr<bool> alive = browser->alive_;
     g_object_ref(decision);  // the handler may run nested loops
     if (browser->Ask(target.c_str(), alive))
@@ -354,6 +372,8 @@ class Browser final : public WebKitBrowser {
   std::string status_;
   bool silent_ = false;
   bool offline_ = false;
+  bool warm_up_pending_ = false;  // the engine-starting blank page is still to be decided
+  bool navigated_ = false;        // the program has asked for a page
 };
 
 }  // namespace
