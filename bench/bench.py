@@ -1,0 +1,740 @@
+#!/usr/bin/env python3
+"""Side-by-side benchmark of the Linux game box against two browsers a user could pick instead.
+
+Started by bench/run, which installs the anchors and finds the program. One run of this script:
+a virtual screen with a window manager, a private copy of the demo portal (its game pages count
+animation frames, see FPS_SCRIPT), then rounds over the variants in alternating order, one
+warm-up round first. Every start gets a fresh HOME and XDG folders.
+
+    bench.py --exe build/gamebox.exe [--windows-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
+
+Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
+second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
+each request with the wall clock, which is compared with the clock read just before the
+process was started (start-up) or the game was asked for (hand-off).
+"""
+
+import argparse
+import datetime
+import hashlib
+import os
+import platform
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SITE = "demo"
+GAME = "snake"
+SPLASH_MS = 1000          # the launcher's fixed splash, taken off its start-up times
+SETTLE_S = 3.0            # memory is read this long after a page's load mark
+CPU_WINDOW_S = 3.0
+MARK_TIMEOUT_S = 40.0
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# Appended to the bench's own copy of the portal's games/game.js: counts animation frames for
+# 2 s from the page's load and reports them, so every browser is measured on the same pages.
+# The portal's own pages stay as they are.
+FPS_SCRIPT = r"""
+// bench only: animation frames in the 2 s after load
+window.addEventListener('load', function () {
+  var n = 0, t0 = performance.now();
+  function tick(t) {
+    if (t - t0 < 2000) { n++; requestAnimationFrame(tick); return; }
+    var url = '/bench/mark?ev=game-fps-' + (document.body.getAttribute('data-game') || 'game') +
+              '-' + Math.round(n * 1000 / (t - t0));
+    try { fetch(url, { cache: 'no-store', keepalive: true }).catch(function () {}); }
+    catch (e) { new Image().src = url; }
+  }
+  requestAnimationFrame(tick);
+});
+"""
+
+
+def log(msg):
+    print(f"bench: {msg}", file=sys.stderr, flush=True)
+
+
+# ---- processes ---------------------------------------------------------------------------
+
+def proc_table():
+    """pid -> (ppid, session, utime+stime ticks, comm) of every process."""
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                data = f.read()
+        except OSError:
+            continue
+        comm = data[data.index("(") + 1:data.rindex(")")]
+        fields = data[data.rindex(")") + 2:].split()
+        if fields[0] == "Z":  # ended, waiting to be reaped
+            continue
+        table[int(name)] = (int(fields[1]), int(fields[3]), int(fields[11]) + int(fields[12]), comm)
+    return table
+
+
+def tree_pids(roots):
+    """Every live process in the sessions of `roots` or descended from them."""
+    table = proc_table()
+    roots = set(roots)
+    found = {p for p, (_, sid, _, _) in table.items() if sid in roots} | (roots & table.keys())
+    grew = True
+    while grew:
+        grew = False
+        for p, (ppid, _, _, _) in table.items():
+            if ppid in found and p not in found:
+                found.add(p)
+                grew = True
+    return {p: table[p] for p in found}
+
+
+def pss_kib(pids, fields=("Pss:",)):
+    """Sum of the smaps_rollup `fields` over `pids`, in KiB."""
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith(fields):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def uss_kib(pids):
+    """Memory no other process shares; unlike PSS it does not drop when other browsers run."""
+    return pss_kib(pids, ("Private_Clean:", "Private_Dirty:"))
+
+
+def cpu_percent(roots, seconds):
+    """The tree's CPU use over `seconds`, in percent of one core."""
+    before = {p: v[2] for p, v in tree_pids(roots).items()}
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    after = {p: v[2] for p, v in tree_pids(roots).items()}
+    elapsed = time.monotonic() - t0
+    ticks = sum(t - before.get(p, 0) for p, t in after.items())
+    return 100.0 * ticks / CLK_TCK / elapsed
+
+
+def stop_session(pid):
+    """Stops the process group `pid` and whatever else of its tree is still alive."""
+    for sig, wait in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 2.0)):
+        left = tree_pids([pid])
+        if not left:
+            return
+        for p in left:
+            try:
+                os.kill(p, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + wait
+        while time.monotonic() < deadline:
+            try:
+                os.waitpid(pid, os.WNOHANG)  # our own child: reap it
+            except ChildProcessError:
+                pass
+            if not tree_pids([pid]):
+                return
+            time.sleep(0.05)
+
+
+# ---- the portal's access log -------------------------------------------------------------
+
+LOG_TIME = re.compile(r"^(\S+)Z \S+ \S+ .*? (mark|lookup|lobby)=(\S+)")
+
+
+class AccessLog:
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+
+    def rewind_to_end(self):
+        self.offset = os.path.getsize(self.path)
+
+    def marks(self, kind="mark"):
+        """(value, wall-clock time) of the log's `kind`= fields since the last rewind."""
+        out = []
+        with open(self.path, encoding="utf-8", errors="replace") as f:
+            f.seek(self.offset)
+            for line in f:
+                m = LOG_TIME.match(line)
+                if m and m.group(2) == kind:
+                    stamp = datetime.datetime.strptime(m.group(1), "%Y-%m-%dT%H:%M:%S.%f")
+                    out.append((m.group(3), stamp.replace(tzinfo=datetime.timezone.utc).timestamp()))
+        return out
+
+    def wait_mark(self, pattern, timeout=MARK_TIMEOUT_S):
+        """Wall-clock time of the first mark matching `pattern` since the last rewind; None on timeout."""
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for ev, t in self.marks():
+                if rx.fullmatch(ev):
+                    return ev, t
+            time.sleep(0.02)
+        return None, None
+
+
+# ---- the variants ------------------------------------------------------------------------
+
+def lobby_address(key):
+    tid, now = "0123456789abcdef", str(int(time.time()))
+    sign = hashlib.md5((tid + SITE + key + now).encode()).hexdigest()
+    return f"http://www.{SITE}.com/client/index_2_0.asp?tid={tid}&time={now}&sign={sign}&version=2.0"
+
+
+GAME_ADDRESS = f"http://www.{SITE}.com/go.asp?game={GAME}"
+
+
+class Run:
+    """One start of one variant, with its own HOME; `sessions` are the process groups it started."""
+
+    def __init__(self, bench, variant):
+        self.bench = bench
+        self.variant = variant
+        self.home = tempfile.mkdtemp(prefix=f"run-{variant}-", dir=bench.tmp)
+        self.sessions = []
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                            "WEBKIT_DISABLE_DMABUF_RENDERER", "http_proxy", "https_proxy", "HTTP_PROXY",
+                            "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY")}
+        env.update(HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/.config", XDG_CACHE_HOME=f"{self.home}/.cache",
+                   XDG_DATA_HOME=f"{self.home}/.local/share", XDG_STATE_HOME=f"{self.home}/.local/state",
+                   XDG_RUNTIME_DIR=f"{self.home}/runtime", DISPLAY=bench.display, NO_AT_BRIDGE="1")
+        for d in ("Desktop", ".config", ".cache", ".local/share", ".local/state", "runtime"):
+            os.makedirs(f"{self.home}/{d}", exist_ok=True)
+        os.chmod(f"{self.home}/runtime", 0o700)
+        self.env = env
+
+    def spawn(self, argv, env=None):
+        out = open(os.path.join(self.home, f"out-{len(self.sessions)}.log"), "wb")
+        p = subprocess.Popen(argv, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL, start_new_session=True)
+        self.sessions.append(p.pid)
+        return p
+
+    def stop(self):
+        for pid in reversed(self.sessions):
+            stop_session(pid)
+
+
+class Gamebox(Run):
+    name = "gamebox"
+    splash_ms = SPLASH_MS
+
+    def start(self):
+        folder = os.path.join(self.home, "box")
+        os.makedirs(folder)
+        exe = os.path.join(folder, f"{SITE}_2.0.exe")
+        shutil.copy2(self.bench.exe, exe)
+        env = dict(self.env, GAMEBOX_SITE_LOOKUP_HOST=f"127.0.0.1:{self.bench.port}",
+                   GAMEBOX_SIGNING_KEY=self.bench.key, http_proxy=f"http://127.0.0.1:{self.bench.port}",
+                   no_proxy="", NO_PROXY="")
+        self.exe_path = exe
+        t0 = time.time()
+        self.spawn([exe], env)
+        return t0
+
+    def open_game(self):
+        # The first game tile of the lobby page (the page sits at -1, -1 in the window).
+        win = wait_window(self.env, f"^{SITE}游戏盒子$", 10)
+        if not win:
+            return None
+        xdo(self.env, "mousemove", "--window", win, "130", "150")
+        time.sleep(0.2)  # let the pointer settle before the timed click
+        t0 = time.time()
+        xdo(self.env, "click", "1")
+        return t0
+
+
+class Chromium(Run):
+    name = "chromium"
+    splash_ms = 0
+
+    def argv(self, url):
+        args = ["chromium", f"--app={url}", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                f"--user-data-dir={self.home}/chromium-profile",
+                f"--proxy-server=127.0.0.1:{self.bench.port}"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        return args
+
+    def start(self):
+        t0 = time.time()
+        self.spawn(self.argv(lobby_address(self.bench.key)))
+        return t0
+
+    def open_game(self):
+        t0 = time.time()
+        self.spawn(self.argv(GAME_ADDRESS))
+        return t0
+
+
+class Surf(Run):
+    name = "surf"
+    splash_ms = 0
+    dmabuf_off = False
+
+    def surf_env(self):
+        env = dict(self.env, http_proxy=f"http://127.0.0.1:{self.bench.port}", no_proxy="", NO_PROXY="")
+        if self.dmabuf_off:
+            env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
+        return env
+
+    def start(self):
+        t0 = time.time()
+        self.spawn(["surf", lobby_address(self.bench.key)], self.surf_env())
+        return t0
+
+    def open_game(self):
+        t0 = time.time()
+        self.spawn(["surf", GAME_ADDRESS], self.surf_env())
+        return t0
+
+
+class SurfNoDmabuf(Surf):
+    name = "surf-nodmabuf"
+    dmabuf_off = True
+
+
+VARIANTS = [Gamebox, Chromium, Surf, SurfNoDmabuf]
+
+
+class Probe(Run):
+    """bench/startup-probe.c in one of its modes: start-up orders, without the launcher around them."""
+    mode = "direct"
+    exe = None
+
+    def start(self):
+        env = dict(self.env, http_proxy=f"http://127.0.0.1:{self.bench.port}", no_proxy="", NO_PROXY="")
+        t0 = time.time()
+        self.process = self.spawn([Probe.exe, self.mode, lobby_address(self.bench.key), GAME_ADDRESS], env)
+        return t0
+
+    def open_game(self):
+        t0 = time.time()
+        self.process.send_signal(signal.SIGUSR1)
+        return t0
+
+
+def probe_class(mode):
+    return type(f"Probe_{mode}", (Probe,), {"name": f"probe-{mode}", "mode": mode,
+                                            "splash_ms": 0 if mode == "direct" else SPLASH_MS})
+
+
+PROBE_MODES = ["direct", "late", "warm", "spawn", "early", "related"]
+
+
+def build_probe(tmp):
+    exe = os.path.join(tmp, "startup-probe")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"],
+                           capture_output=True, text=True, check=True).stdout.split()
+    subprocess.run(["cc", "-O2", "-o", exe, os.path.join(ROOT, "bench", "startup-probe.c"), *flags], check=True)
+    return exe
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.strip()
+
+
+def wait_window(env, name, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        out = xdo(env, "search", "--onlyvisible", "--name", name)
+        if out:
+            return out.split()[0]
+        time.sleep(0.05)
+    return None
+
+
+# ---- one measured start --------------------------------------------------------------------
+
+def measure(bench, cls):
+    run = cls(bench, cls.name)
+    r = {}
+    bench.access.rewind_to_end()
+    try:
+        t0 = run.start()
+        _, t_load = bench.access.wait_mark("load")
+        _, t_ff = bench.access.wait_mark("firstframe")
+        if t_load is None or t_ff is None:
+            log(f"{cls.name}: no lobby marks (see {run.home})")
+            return None
+        lookups = bench.access.marks("lookup")
+        lobbies = bench.access.marks("lobby")
+        r["start_lookup"] = (lookups[0][1] - t0) * 1000 if lookups else float("nan")
+        r["start_request"] = (lobbies[0][1] - t0) * 1000 - cls.splash_ms if lobbies else float("nan")
+        r["start_load"] = (t_load - t0) * 1000 - cls.splash_ms
+        r["start_ff"] = (t_ff - t0) * 1000 - cls.splash_ms
+        time.sleep(max(0.0, t_load + SETTLE_S - time.time()))
+        r["pss_lobby"] = pss_kib(tree_pids(run.sessions)) / 1024
+        r["cpu_lobby"] = cpu_percent(run.sessions, CPU_WINDOW_S)
+
+        bench.access.rewind_to_end()
+        t1 = run.open_game()
+        if t1 is None:
+            log(f"{cls.name}: lobby window not found")
+            return None
+        _, g_load = bench.access.wait_mark(f"game-load-{GAME}")
+        _, g_ff = bench.access.wait_mark(f"game-firstframe-{GAME}")
+        if g_load is None or g_ff is None:
+            log(f"{cls.name}: no game marks (see {run.home})")
+            return None
+        r["handoff_load"] = (g_load - t1) * 1000
+        r["handoff_ff"] = (g_ff - t1) * 1000
+        ev, _ = bench.access.wait_mark(f"game-fps-{GAME}-[0-9]+", 10)
+        r["fps_game"] = float(ev.rsplit("-", 1)[1]) if ev else float("nan")
+        time.sleep(max(0.0, g_load + SETTLE_S - time.time()))
+        r["pss_game"] = pss_kib(tree_pids(run.sessions)) / 1024
+        r["uss_game"] = uss_kib(tree_pids(run.sessions)) / 1024
+        r["cpu_game"] = cpu_percent(run.sessions, CPU_WINDOW_S)
+        tree = tree_pids(run.sessions)
+        r["procs"] = len(tree)
+        by_name = {}
+        for p, (_, _, _, comm) in tree.items():
+            by_name[comm] = by_name.get(comm, 0) + pss_kib([p]) / 1024
+        log(f"{cls.name}: PSS by process, game open: " +
+            ", ".join(f"{c} {v:.0f}" for c, v in sorted(by_name.items(), key=lambda kv: -kv[1])))
+        if bench.shots:
+            subprocess.run(["import", "-display", bench.display, "-window", "root",
+                            os.path.join(bench.shots, f"{cls.name}-{bench.round}.png")], capture_output=True)
+        return r
+    finally:
+        run.stop()
+        if not bench.keep:
+            shutil.rmtree(run.home, ignore_errors=True)
+
+
+# ---- sizes ---------------------------------------------------------------------------------
+
+def stripped_size(path, strip):
+    if not path or not os.path.exists(path) or not shutil.which(strip):
+        return None
+    with tempfile.TemporaryDirectory() as d:
+        copy = os.path.join(d, "copy")
+        shutil.copy2(path, copy)
+        subprocess.run([strip, "-s", copy], check=True)
+        return os.path.getsize(copy)
+
+
+def installed_kib(package):
+    out = subprocess.run(["dpkg-query", "-W", "-f=${Installed-Size}", package], capture_output=True, text=True)
+    return int(out.stdout) if out.returncode == 0 and out.stdout.strip().isdigit() else None
+
+
+# ---- the whole benchmark -------------------------------------------------------------------
+
+class Bench:
+    def __init__(self, args):
+        self.exe = os.path.abspath(args.exe)
+        self.windows_exe = args.windows_exe
+        self.display = f":{args.display}"
+        self.key = "TestKey123"
+        self.keep = args.keep
+        self.tmp = tempfile.mkdtemp(prefix="gamebox-bench.")
+        self.shots = os.path.join(self.tmp, "shots") if args.keep else None
+        if self.shots:
+            os.makedirs(self.shots)
+        self.services = []
+        self.round = 0
+
+    def service(self, argv, env=None, out=None):
+        p = subprocess.Popen(argv, env=env, stdout=out or subprocess.DEVNULL, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL, start_new_session=True)
+        self.services.append(p)
+        return p
+
+    def start_services(self):
+        n = self.display[1:]
+        if subprocess.run(["xdpyinfo", "-display", self.display], capture_output=True).returncode == 0:
+            sys.exit(f"bench: display {self.display} is already in use")
+        self.service(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"])
+        if not wait_until(lambda: subprocess.run(["xdpyinfo", "-display", self.display],
+                                                 capture_output=True).returncode == 0, 10):
+            sys.exit("bench: Xvfb did not start")
+        env = dict(os.environ, DISPLAY=self.display, HOME=self.tmp)
+        self.service(["openbox", "--sm-disable"], env)
+        wait_until(lambda: b"window id" in subprocess.run(["xprop", "-display", self.display, "-root",
+                                                           "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 10)
+        # The bench's own copy of the portal: the same server and pages, plus the frame counter.
+        portal = os.path.join(self.tmp, "demo-portal")
+        shutil.copytree(os.path.join(ROOT, "tools", "demo-portal"), portal)
+        with open(os.path.join(portal, "games", "game.js"), "a") as f:
+            f.write(FPS_SCRIPT)
+        self.access_path = os.path.join(self.tmp, "portal-access.log")
+        open(self.access_path, "w").close()
+        out_path = os.path.join(self.tmp, "portal.log")
+        with open(out_path, "wb") as out:
+            self.service([sys.executable, os.path.join(portal, "server.py"), "--port", "0", "--log",
+                          self.access_path, "--signing-key", self.key], out=out)
+
+        def port():
+            with open(out_path) as f:
+                m = re.match(r"PORT (\d+)", f.readline())
+            return m and int(m.group(1))
+        if not wait_until(port, 10):
+            sys.exit("bench: the portal did not start")
+        self.port = port()
+        self.access = AccessLog(self.access_path)
+
+    def stop_services(self):
+        for p in reversed(self.services):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(3)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if not self.keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        else:
+            log(f"kept {self.tmp}")
+
+
+def wait_until(cond, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            if cond():
+                return True
+        except OSError:
+            pass
+        time.sleep(0.05)
+    return False
+
+
+METRICS = [
+    # key, label, unit, format
+    ("start_lookup", "start-up → site lookup answered", "ms", "{:.0f}"),
+    ("start_request", "start-up → lobby page answered", "ms", "{:.0f}"),
+    ("start_load", "start-up → lobby onload", "ms", "{:.0f}"),
+    ("start_ff", "start-up → lobby first frame", "ms", "{:.0f}"),
+    ("handoff_load", "hand-off → game onload", "ms", "{:.0f}"),
+    ("handoff_ff", "hand-off → game first frame", "ms", "{:.0f}"),
+    ("pss_lobby", "PSS, lobby alone", "MiB", "{:.0f}"),
+    ("pss_game", "PSS, game open", "MiB", "{:.0f}"),
+    ("uss_game", "USS (private), game open", "MiB", "{:.0f}"),
+    ("cpu_lobby", "CPU, idle lobby (3 s)", "%", "{:.1f}"),
+    ("cpu_game", "CPU, idle game (3 s)", "%", "{:.1f}"),
+    ("fps_game", "game page frame rate", "fps", "{:.0f}"),
+    ("procs", "processes, game open", "", "{:.0f}"),
+]
+
+
+def summary(values):
+    values = [v for v in values if v == v]
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+def table(results, runs):
+    names = [c.name for c in VARIANTS]
+    lines = []
+    head = "| measure | " + " | ".join(f"{n} median (min–max)" for n in names) + \
+           " | gamebox / chromium | gamebox / surf-nodmabuf |"
+    lines.append(head)
+    lines.append("|" + "---|" * (len(names) + 3))
+    for key, label, unit, fmt in METRICS:
+        cells, medians = [], {}
+        for n in names:
+            s = summary([r[key] for r in results[n]])
+            if s is None:
+                cells.append("–")
+                continue
+            medians[n] = s[0]
+            cells.append(f"{fmt.format(s[0])} ({fmt.format(s[1])}–{fmt.format(s[2])})")
+        ratios = []
+        for other in ("chromium", "surf-nodmabuf"):
+            a, b = medians.get("gamebox"), medians.get(other)
+            ratios.append(f"{a / b:.2f}" if a is not None and b else "–")
+        lines.append(f"| {label}{' (' + unit + ')' if unit else ''} | " + " | ".join(cells) +
+                     " | " + " | ".join(ratios) + " |")
+    counts = ", ".join(f"{n}: {len(results[n])}" for n in names)
+    lines.append("")
+    lines.append(f"Runs kept per variant (after one warm-up round, {runs} asked): {counts}.")
+    return lines, {n: {k: summary([r[k] for r in results[n]]) for k, *_ in METRICS} for n in names}
+
+
+def goals(med, sizes):
+    def m(n, k):
+        s = med.get(n, {}).get(k)
+        return s[0] if s else None
+
+    def check(ok, text):
+        return f"| {text} | {'met' if ok else 'MISSED' if ok is not None else 'not measured'} |"
+    out = ["| goal | result |", "|---|---|"]
+    g, c = m("gamebox", "start_ff"), m("chromium", "start_ff")
+    out.append(check(None if g is None or c is None else g <= 0.5 * c,
+                     f"start-up to first frame − splash ≤ 0.5 × chromium: {fmt_ms(g)} vs 0.5 × {fmt_ms(c)}"))
+    g, c = m("gamebox", "handoff_ff"), m("chromium", "handoff_ff")
+    out.append(check(None if g is None or c is None else g <= c,
+                     f"hand-off to first frame ≤ chromium's second window: {fmt_ms(g)} vs {fmt_ms(c)}"))
+    g, c = m("gamebox", "pss_game"), m("chromium", "pss_game")
+    out.append(check(None if g is None or c is None else g <= 0.8 * c,
+                     f"PSS with a game open ≤ 0.8 × chromium: {fmt_mib(g)} vs 0.8 × {fmt_mib(c)}"))
+    for variant in ("surf", "surf-nodmabuf"):
+        s = m(variant, "pss_game")
+        out.append(check(None if g is None or s is None else g <= s,
+                         f"PSS with a game open ≤ two {variant} instances: {fmt_mib(g)} vs {fmt_mib(s)}"))
+    g = m("gamebox", "cpu_lobby")
+    out.append(check(None if g is None else g <= 5.0, f"idle CPU on the lobby ≤ 5 %: {g:.1f} %" if g is not None
+                     else "idle CPU on the lobby ≤ 5 %"))
+    w = sizes.get("windows")
+    out.append(check(None if w is None else w <= 2 * 1024 * 1024, f"Windows exe ≤ 2 MB: {fmt_size(w)}"))
+    lx = sizes.get("linux")
+    out.append(check(None if lx is None else lx <= 1024 * 1024, f"Linux program ≤ 1 MB stripped: {fmt_size(lx)}"))
+    return out
+
+
+def fmt_ms(v):
+    return "–" if v is None else f"{v:.0f} ms"
+
+
+def fmt_mib(v):
+    return "–" if v is None else f"{v:.0f} MiB"
+
+
+def fmt_size(v):
+    return "not built" if v is None else f"{v / 1024 / 1024:.2f} MiB ({v} bytes)"
+
+
+def machine():
+    mem_kib = 0
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal:"):
+                mem_kib = int(line.split()[1])
+    cpu = ""
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    return f"{os.cpu_count()} CPUs ({cpu}), {mem_kib / 1024 / 1024:.1f} GiB memory, {platform.platform()}"
+
+
+def versions():
+    out = []
+    for pkg in ("chromium", "surf", "libwebkit2gtk-4.1-0"):
+        v = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg], capture_output=True, text=True).stdout
+        out.append(f"{pkg} {v or '?'}")
+    return ", ".join(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--exe", required=True, help="the Linux program (build/gamebox.exe)")
+    ap.add_argument("--windows-exe", help="the Windows program, for its stripped size")
+    ap.add_argument("--runs", type=int, default=5, help="measured runs per variant (after one warm-up)")
+    ap.add_argument("--display", type=int, default=66)
+    ap.add_argument("--keep", action="store_true", help="keep the temp folder, with screenshots of every run")
+    ap.add_argument("--out", help="also write the report (markdown) to this file")
+    ap.add_argument("--probe", action="store_true",
+                    help="instead: start-up orders of a bare web view (bench/startup-probe.c), lobby only")
+    args = ap.parse_args()
+    if args.probe:
+        return probe_main(args)
+
+    bench = Bench(args)
+    results = {c.name: [] for c in VARIANTS}
+    started = time.time()
+    try:
+        bench.start_services()
+        for rnd in range(args.runs + 1):
+            bench.round = rnd
+            order = VARIANTS[rnd % len(VARIANTS):] + VARIANTS[:rnd % len(VARIANTS)]
+            for cls in order:
+                r = measure(bench, cls)
+                tag = "warm-up" if rnd == 0 else f"run {rnd}"
+                if r is None:
+                    log(f"{tag} {cls.name}: failed")
+                    continue
+                log(f"{tag} {cls.name}: " + ", ".join(f"{k}={v:.0f}" for k, v in r.items()))
+                if rnd > 0:
+                    results[cls.name].append(r)
+    finally:
+        bench.stop_services()
+
+    sizes = {"linux": stripped_size(args.exe, "strip"),
+             "windows": stripped_size(args.windows_exe, "x86_64-w64-mingw32-strip")}
+    rows, med = table(results, args.runs)
+    report = [
+        f"Run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC on {machine()}; "
+        f"{versions()}; virtual screen (Xvfb, software rendering), openbox. "
+        f"The benchmark took {(time.time() - started) / 60:.1f} min.",
+        "",
+        *rows,
+        "",
+        "Start-up times of gamebox have its fixed 1000 ms splash taken off. surf runs with WebKit's default "
+        "(DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox sets that itself). "
+        "For gamebox and chromium the game-open figures cover one process tree (lobby + game window); "
+        "for surf they are two surf instances.",
+        "",
+        "Sizes:",
+        "",
+        "| program | size |",
+        "|---|---|",
+        f"| gamebox, Linux, stripped | {fmt_size(sizes['linux'])} |",
+        f"| gamebox, Windows exe, stripped | {fmt_size(sizes['windows'])} |",
+    ]
+    for pkg in ("surf", "chromium", "chromium-common"):
+        kib = installed_kib(pkg)
+        if kib is not None:
+            report.append(f"| {pkg} (Debian Installed-Size) | {kib / 1024:.1f} MiB |")
+    report += ["", "Goals (medians of this run):", "", *goals(med, sizes)]
+    text = "\n".join(report) + "\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+def probe_main(args):
+    bench = Bench(args)
+    variants = [probe_class(m) for m in PROBE_MODES]
+    results = {c.name: [] for c in variants}
+    try:
+        Probe.exe = build_probe(bench.tmp)
+        bench.start_services()
+        for rnd in range(args.runs + 1):
+            for cls in variants[rnd % len(variants):] + variants[:rnd % len(variants)]:
+                r = measure(bench, cls)
+                if r is None:
+                    continue
+                log(f"{'warm-up' if rnd == 0 else f'run {rnd}'} {cls.name}: " +
+                    ", ".join(f"{k}={v:.0f}" for k, v in r.items()))
+                if rnd > 0:
+                    results[cls.name].append(r)
+    finally:
+        bench.stop_services()
+    lines = ["| probe mode | start → page answered (ms) | start → onload (ms) | start → first frame (ms) | second window → first frame (ms) "
+             "| PSS one window (MiB) | PSS two windows (MiB) |", "|---|---|---|---|---|---|---|"]
+    for cls in variants:
+        cells = []
+        for key, fmt in (("start_request", "{:.0f}"), ("start_load", "{:.0f}"), ("start_ff", "{:.0f}"), ("handoff_ff", "{:.0f}"),
+                         ("pss_lobby", "{:.0f}"), ("pss_game", "{:.0f}")):
+            s = summary([r[key] for r in results[cls.name]])
+            cells.append("–" if s is None else f"{fmt.format(s[0])} ({fmt.format(s[1])}–{fmt.format(s[2])})")
+        lines.append(f"| {cls.mode} | " + " | ".join(cells) + " |")
+    text = "\n".join(lines) + "\n\nMedians (min–max); the modes with a 1000 ms block have it taken off.\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
