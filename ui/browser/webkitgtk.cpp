@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -207,11 +208,21 @@ class Browser final : public WebKitBrowser {
     WebKitSettings* settings = webkit_settings_new();
     // Every new-window request reaches the program, timers' window.open too.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                         "user-content-manager", content_, "settings", settings,
-                                         nullptr));
+    // The program's views share one page process: a game window's page then starts
+    // without waiting for a process of its own, and the hidden lobby costs less.
+    Browser* related = LiveBrowsers().empty() ? nullptr : LiveBrowsers().front();
+    if (related) {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
+                                           "user-content-manager", content_, "settings", settings,
+                                           nullptr));
+    } else {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+                                           "user-content-manager", content_, "settings", settings,
+                                           nullptr));
+    }
     g_object_unref(settings);
     g_object_ref_sink(view_);
+    LiveBrowsers().push_back(this);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
@@ -224,12 +235,16 @@ class Browser final : public WebKitBrowser {
     // Starts the engine's page process now, while the window is still being built and
     // the start-up waits on the lookup and the splash, so the first real page does not
     // wait for it. The blank page is the engine's own: it is not announced.
-    warm_up_pending_ = true;
-    webkit_web_view_load_uri(view_, kWarmUpAddress);
+    if (!related) {
+      warm_up_pending_ = true;
+      webkit_web_view_load_uri(view_, kWarmUpAddress);
+    }
   }
 
   ~Browser() override {
     *alive_ = false;
+    auto& live = LiveBrowsers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
     webkit_user_content_manager_unregister_script_message_handler(content_, kLinkChannel);
@@ -238,6 +253,11 @@ class Browser final : public WebKitBrowser {
   }
 
   GtkWidget* widget() override { return GTK_WIDGET(view_); }
+
+  static std::vector<Browser*>& LiveBrowsers() {
+    static std::vector<Browser*> live;
+    return live;
+  }
 
   void Navigate(const std::string& address) override {
     navigated_ = true;
