@@ -265,8 +265,13 @@ class Handler(BaseHTTPRequestHandler):
     def game(self, game_id):
         if game_id not in GAME_IDS:
             return self.respond(404, fill(read_page("notfound.html"), {"path": html.escape("game " + game_id)}))
-        with open(os.path.join(GAMES, game_id + ".html"), "rb") as f:
-            self.respond(200, f.read(), extra=["game=" + game_id])
+        with open(os.path.join(GAMES, game_id + ".html"), encoding="utf-8") as f:
+            page = f.read()
+        with open(os.path.join(GAMES, "toolbar.html"), encoding="utf-8") as f:
+            toolbar = f.read().split("\n", 1)[1]  # without its comment line
+        # "{{toolbar:NAME}}" stands for the shared toolbar with the game's name in it.
+        page = re.sub(r"\{\{toolbar:(.*?)\}\}\n", lambda m: fill(toolbar, {"name": m.group(1)}), page)
+        self.respond(200, page, extra=["game=" + game_id])
 
     def home(self, site):
         self.respond(200, fill(read_page("home.html"), {"site": html.escape(site or "demo")}))
