@@ -6,6 +6,7 @@
 
 #include "text/bytes.h"
 #include "text/system_texts.h"
+#include "ui/templates/names.h"
 
 namespace gamebox::ui {
 
@@ -42,7 +43,7 @@ class Windows::Events final : public WindowEvents {
   bool BrowserNavigating(std::string_view control, const std::string& target) override;
   void BrowserTitleChanged(std::string_view control, const std::string& title) override;
   bool BrowserNewWindow(std::string_view control) override {
-    if (!Active() || control != kBrowserName || !Handlers().browser_new_window) return true;
+    if (!Active() || control != names::kBrowser || !Handlers().browser_new_window) return true;
     return Handlers().browser_new_window().value_or(true);
   }
 
@@ -51,7 +52,6 @@ class Windows::Events final : public WindowEvents {
   std::vector<std::string> pending_titles;
 
  private:
-  static constexpr std::string_view kBrowserName = "超文本浏览框1";
   bool Active() const { return !owner_.exiting_ && owner_.slots_.count(kind_) != 0; }
   WindowHandlers& Handlers() { return owner_.handlers_[kind_]; }
   void Raise(std::function<void()> WindowHandlers::*which) {
@@ -92,7 +92,7 @@ void Windows::Events::NativeDestroyed() {
 }
 
 bool Windows::Events::BrowserNavigating(std::string_view control, const std::string& target) {
-  if (!Active() || control != kBrowserName) return true;
+  if (!Active() || control != names::kBrowser) return true;
   auto handler = Handlers().browser_navigating;
   if (!handler) return true;
   pending_targets.push_back(target);
@@ -102,7 +102,7 @@ bool Windows::Events::BrowserNavigating(std::string_view control, const std::str
 }
 
 void Windows::Events::BrowserTitleChanged(std::string_view control, const std::string& title) {
-  if (!Active() || control != kBrowserName) return;
+  if (!Active() || control != names::kBrowser) return;
   auto handler = Handlers().browser_title_changed;
   if (!handler) return;
   pending_titles.push_back(title);
@@ -305,44 +305,40 @@ void Windows::SetLinkCaption(WindowKind kind, std::string_view control, const st
   if (Slot* s = Living(kind)) s->native->SetLinkCaption(control, caption);
 }
 
-namespace {
-constexpr std::string_view kBrowser = "超文本浏览框1";
-}
-
 void Windows::SetBrowserAddress(WindowKind kind, const std::string& address) {
   if (Slot* s = Living(kind))
-    if (BrowserView* b = s->native->Browser(kBrowser)) b->Navigate(BrowserUrlFor(address));
+    if (BrowserView* b = s->native->Browser(names::kBrowser)) b->Navigate(BrowserUrlFor(address));
 }
 std::string Windows::BrowserAddress(WindowKind kind) const {
   const Slot* s = Living(kind);
   if (!s) return {};
   if (!s->events->pending_targets.empty()) return s->events->pending_targets.back();
-  BrowserView* b = s->native->Browser(kBrowser);
+  BrowserView* b = s->native->Browser(names::kBrowser);
   return b ? b->CurrentAddress() : std::string();
 }
 std::string Windows::BrowserStatusText(WindowKind kind) const {
   const Slot* s = Living(kind);
-  BrowserView* b = s ? s->native->Browser(kBrowser) : nullptr;
+  BrowserView* b = s ? s->native->Browser(names::kBrowser) : nullptr;
   return b ? b->StatusText() : std::string();
 }
 std::string Windows::BrowserTitle(WindowKind kind) const {
   const Slot* s = Living(kind);
   if (!s) return {};
   if (!s->events->pending_titles.empty()) return s->events->pending_titles.back();
-  BrowserView* b = s->native->Browser(kBrowser);
+  BrowserView* b = s->native->Browser(names::kBrowser);
   return b ? b->Title() : std::string();
 }
 void Windows::SetBrowserSilent(WindowKind kind, bool silent) {
   if (Slot* s = Living(kind))
-    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetSilent(silent);
+    if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetSilent(silent);
 }
 void Windows::SetBrowserDisabled(WindowKind kind, bool disabled) {
   if (Slot* s = Living(kind))
-    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetInputDisabled(disabled);
+    if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetInputDisabled(disabled);
 }
 void Windows::SetBrowserOffline(WindowKind kind, bool offline) {
   if (Slot* s = Living(kind))
-    if (BrowserView* b = s->native->Browser(kBrowser)) b->SetOffline(offline);
+    if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetOffline(offline);
 }
 
 int Windows::RegisterHotkey(WindowKind kind, int modifiers, int virtual_key) {

@@ -108,7 +108,7 @@ void MemoryWindow::SetLinkCaption(std::string_view control, const std::string& c
   if (auto it = controls_.find(control); it != controls_.end()) it->second.link_caption = caption;
 }
 BrowserView* MemoryWindow::Browser(std::string_view control) {
-  return has_browser_ && control == "超文本浏览框1" ? &browser_ : nullptr;
+  return has_browser_ && control == names::kBrowser ? &browser_ : nullptr;
 }
 
 bool MemoryWindow::RegisterHotkey(int id, int modifiers, int virtual_key) {
@@ -150,13 +150,13 @@ void MemoryWindow::TrackPopupMenu(std::string_view menu, Point at) {
 }
 
 bool MemoryWindow::PageNavigates(const std::string& target) {
-  const bool go_ahead = events_.BrowserNavigating("超文本浏览框1", target);
+  const bool go_ahead = events_.BrowserNavigating(names::kBrowser, target);
   if (go_ahead) browser_.current_address = target;
   return go_ahead;
 }
 void MemoryWindow::PageTitleChanges(const std::string& title) {
   browser_.title = title;
-  events_.BrowserTitleChanged("超文本浏览框1", title);
+  events_.BrowserTitleChanged(names::kBrowser, title);
 }
 
 MemoryBackend::MemoryBackend() = default;

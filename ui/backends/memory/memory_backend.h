@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/templates/names.h"
 #include "ui/windows/backend.h"
 
 namespace gamebox::ui::memory {
@@ -84,7 +85,7 @@ class MemoryWindow final : public NativeWindow {
   bool PressLink(std::string_view control) { return events_.HyperlinkPressed(control); }
   bool PageNavigates(const std::string& target);  // true when the navigation went ahead
   void PageTitleChanges(const std::string& title);
-  bool PageAsksNewWindow() { return events_.BrowserNewWindow("超文本浏览框1"); }
+  bool PageAsksNewWindow() { return events_.BrowserNewWindow(names::kBrowser); }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
   // A press of a registered key combination; false when nothing is registered for it.
   bool PressHotkey(int modifiers, int virtual_key);
