@@ -637,8 +637,11 @@ def test_game_window(p):
     wait_for(lambda: "HIDDEN" not in xprop(game, "_NET_WM_STATE") and outer_rect(game) == expected, "restored", 5)
     check(True, "position state normal restores it to its place")
     # Esc that the browser does not use closes the window.
+    # The centred splash may lie over the game's middle: give the game the focus and
+    # press inside it away from the splash.
     x, y, w, h, _ = client_geometry(game)
-    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    run("xdotool", "windowactivate", "--sync", str(game))
+    run("xdotool", "mousemove", str(x + 40), str(y + 40), "click", "1")
     run("xdotool", "key", "Escape")
     p.expect(r"^close-requested game$")
     p.expect(r"^destroying game$")
