@@ -1,30 +1,22 @@
-// The Linux program: GTK 3 + WebKitGTK windows over the Linux platform services.
+// The Linux program: the GTK 3 + WebKitGTK window backend and services under the portable core.
 #include <cstdlib>
 
 #include "lobby/lobby_window.h"
 #include "platform/linux/linux_services.h"
 #include "ui/backends/gtk/gtk_backend.h"
+#include "ui/windows/windows.h"
 
 int main(int argc, char** argv) {
-  using namespace gamebox;
   // Without a GPU (the common case under a virtual display) WebKit's DMA-BUF renderer
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
-
-  std::unique_ptr<ui::WindowBackend> backend = ui::gtk::CreateGtkBackend(&argc, &argv);
-  if (!backend) return 1;
-
-  auto process = platform::CreateLinuxProcessInfo();
-  auto http = platform::CreateLinuxHttpClient();
-  auto clock = platform::CreateLinuxClock();
-  auto disk = platform::CreateLinuxDiskIdentity();
-  auto shell = platform::CreateLinuxShell();
-  auto mixer = platform::CreateLinuxMixer();
-  platform::Services services{*process, *http, *clock, *disk, *shell, *mixer,
-                              platform::CreateLinuxSettingsSource()->Load()};
-
-  ui::Windows windows(*backend, *shell);
-  lobby::Launcher launcher(windows, services);
-  launcher.StartProgram();
+  {
+    auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
+    if (!backend) return 1;
+    auto services = gamebox::platform::linux_::CreateServices();
+    gamebox::platform::Services view = services.View();
+    gamebox::ui::Windows windows(*backend, *services.shell);
+    gamebox::lobby::Launcher(windows, view).StartProgram();
+  }
   return 0;
 }

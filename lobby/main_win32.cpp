@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The browser control, shell links and the picture decoder need a single-threaded apartment.
   OleInitialize(nullptr);
   {
-    auto backend = gamebox::ui::win32::CreateWin32Backend(instance);
+    auto backend = gamebox::ui::win32::CreateBackend(instance);
     auto services = gamebox::platform::win32::CreateServices();
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);

@@ -1,6 +1,8 @@
 // The platform services the handlers use, handed around as one record.
 #pragma once
 
+#include <memory>
+
 #include "platform/clock.h"
 #include "platform/disk_identity.h"
 #include "platform/http.h"
@@ -19,6 +21,19 @@ struct Services {
   Shell& shell;
   Mixer& mixer;
   Settings settings;
+};
+
+// Every service of one run, owned together; each platform's CreateServices() makes one.
+struct ServiceSet {
+  std::unique_ptr<ProcessInfo> process;
+  std::unique_ptr<HttpClient> http;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<DiskIdentity> disk;
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<Mixer> mixer;
+  Settings settings;
+
+  Services View() { return Services{*process, *http, *clock, *disk, *shell, *mixer, settings}; }
 };
 
 }  // namespace gamebox::platform

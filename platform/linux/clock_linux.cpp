@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/linux/linux_services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 namespace {
 
@@ -20,6 +20,6 @@ class LinuxClock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> CreateLinuxClock() { return std::make_unique<LinuxClock>(); }
+std::unique_ptr<Clock> CreateClock() { return std::make_unique<LinuxClock>(); }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -5,7 +5,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 // The clock's fields read back as if they were UTC, minus the zone's offset, give
@@ -21,7 +21,7 @@ TEST(LinuxClockTest, AppliesTheZoneAndDaylightSaving) {
       {"EST5EDT,0/0,J365/25", -4 * 3600},  // daylight saving all year
       {"EST5EDT,J365/25,0/0", -5 * 3600},  // never daylight saving
   };
-  auto clock = CreateLinuxClock();
+  auto clock = CreateClock();
   for (const Case& c : cases) {
     testing::ScopedEnv zone("TZ", c.tz);
     const std::time_t before = std::time(nullptr);
@@ -42,4 +42,4 @@ TEST(LinuxClockTest, AppliesTheZoneAndDaylightSaving) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -14,7 +14,7 @@
 
 #include "platform/linux/linux_services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 namespace {
 
@@ -115,12 +115,12 @@ std::optional<IdentifyWords> IdentifyWordsFromBytes(const std::uint8_t* bytes, s
   return words;
 }
 
-std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity() {
+std::unique_ptr<DiskIdentity> CreateDiskIdentity() {
   return std::make_unique<LinuxDiskIdentity>(DefaultDevicePaths());
 }
 
-std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity(std::vector<std::string> device_paths) {
+std::unique_ptr<DiskIdentity> CreateDiskIdentity(std::vector<std::string> device_paths) {
   return std::make_unique<LinuxDiskIdentity>(std::move(device_paths));
 }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -7,7 +7,7 @@
 
 #include "platform/disk_identity.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 inline constexpr std::size_t kIdentifyBytes = 512;
 
@@ -15,4 +15,4 @@ inline constexpr std::size_t kIdentifyBytes = 512;
 // nothing for a buffer of another size or one that is all zero (no answer).
 std::optional<IdentifyWords> IdentifyWordsFromBytes(const std::uint8_t* bytes, std::size_t size);
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -8,7 +8,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 TEST(IdentifyWordsFromBytesTest, ReadsEachWordLowByteFirst) {
@@ -49,8 +49,8 @@ TEST(LinuxDiskIdentityTest, UnreadableDevicesGiveNothing) {
       {"a character device", {"/dev/null"}},
       {"no names", {}},
   };
-  for (const Case& c : cases) EXPECT_FALSE(CreateLinuxDiskIdentity(c.paths)->ReadFirstDisk().has_value()) << c.what;
+  for (const Case& c : cases) EXPECT_FALSE(CreateDiskIdentity(c.paths)->ReadFirstDisk().has_value()) << c.what;
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

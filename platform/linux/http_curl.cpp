@@ -5,7 +5,7 @@
 #include "platform/http.h"
 #include "platform/linux/linux_services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 namespace {
 
@@ -86,8 +86,8 @@ class CurlHttpClient final : public HttpClient {
 
 }  // namespace
 
-std::unique_ptr<HttpClient> CreateLinuxHttpClient(long connect_timeout_seconds, long request_timeout_seconds) {
+std::unique_ptr<HttpClient> CreateHttpClient(long connect_timeout_seconds, long request_timeout_seconds) {
   return std::make_unique<CurlHttpClient>(connect_timeout_seconds, request_timeout_seconds);
 }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -8,7 +8,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 using namespace std::string_literals;
@@ -53,12 +53,12 @@ TEST_F(CurlHttpClientTest, ReturnsTheBodyByteForByteWhateverTheStatus) {
       {"broken", "partial"},  // the connection closed before the announced length
       {"redirect", "landed"},
   };
-  auto http = CreateLinuxHttpClient();
+  auto http = CreateHttpClient();
   for (const Case& c : cases) EXPECT_EQ(http->Get(server_->Address(c.key)), c.body) << c.key;
 }
 
 TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
-  auto http = CreateLinuxHttpClient();
+  auto http = CreateHttpClient();
   const std::string key = "a b\xd3\xce&x=%41/../y";
   const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)), "name-" + key); });
   ASSERT_EQ(requests.size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
 }
 
 TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
-  auto http = CreateLinuxHttpClient();
+  auto http = CreateHttpClient();
   auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")), "landed"); });
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].request_line, "GET /api/mysite.asp?site=redirected HTTP/1.0");
@@ -87,7 +87,7 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
 }
 
 TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
-  auto http = CreateLinuxHttpClient();
+  auto http = CreateHttpClient();
   const std::string body = http->Get(server_->Address("endless"));
   ASSERT_EQ(body.size(), kMaxReplyBytes);
   EXPECT_EQ(body.substr(0, 20), "0123456789abcdef0123");
@@ -95,7 +95,7 @@ TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
 }
 
 TEST_F(CurlHttpClientTest, ServerThatNeverAnswersGivesEmptyWithinTheBound) {
-  auto http = CreateLinuxHttpClient(1, 2);
+  auto http = CreateHttpClient(1, 2);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(http->Get(server_->Address("hang")), "");
   // The server would hold the connection for two minutes; the request time-out ends it.
@@ -109,7 +109,7 @@ TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
   ScopedEnv all_proxy_upper("ALL_PROXY", "http://127.0.0.1:1");
   ScopedEnv no_proxy("no_proxy", nullptr);
   ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
-  auto http = CreateLinuxHttpClient();
+  auto http = CreateHttpClient();
   const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")), "ab"); });
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].problems, "none");  // origin form, no proxy headers
@@ -129,7 +129,7 @@ int ClosedPort() {
 }
 
 TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
-  auto http = CreateLinuxHttpClient(1, 2);
+  auto http = CreateHttpClient(1, 2);
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/mysite.asp?site=abc";
   EXPECT_EQ(http->Get(refused), "");
   EXPECT_EQ(http->Get("http://host.invalid/api/mysite.asp?site=abc"), "");
@@ -138,4 +138,4 @@ TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

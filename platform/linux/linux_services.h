@@ -1,32 +1,28 @@
-// The Linux platform services, one factory each. The program wires them into its
-// Services record.
+// The Linux platform services, one factory each, and all of them at once for the program.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/disk_identity.h"
-#include "platform/http.h"
-#include "platform/mixer.h"
-#include "platform/process.h"
-#include "platform/settings.h"
-#include "platform/shell.h"
+#include "platform/services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
-std::unique_ptr<ProcessInfo> CreateLinuxProcessInfo();
-std::unique_ptr<HttpClient> CreateLinuxHttpClient(long connect_timeout_seconds = kConnectTimeoutSeconds,
-                                                  long request_timeout_seconds = kRequestTimeoutSeconds);
-std::unique_ptr<Clock> CreateLinuxClock();
-std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity();
+std::unique_ptr<ProcessInfo> CreateProcessInfo();
+std::unique_ptr<HttpClient> CreateHttpClient(long connect_timeout_seconds = kConnectTimeoutSeconds,
+                                             long request_timeout_seconds = kRequestTimeoutSeconds);
+std::unique_ptr<Clock> CreateClock();
+std::unique_ptr<DiskIdentity> CreateDiskIdentity();
 // Tries only the given device paths, in order (for tests).
-std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity(std::vector<std::string> device_paths);
-std::unique_ptr<SettingsSource> CreateLinuxSettingsSource();
+std::unique_ptr<DiskIdentity> CreateDiskIdentity(std::vector<std::string> device_paths);
+std::unique_ptr<SettingsSource> CreateSettingsSource();
 // Looks for gamebox.ini in the given folder instead of the executable's (for tests).
-std::unique_ptr<SettingsSource> CreateLinuxSettingsSource(std::string executable_directory);
-std::unique_ptr<Shell> CreateLinuxShell();
-std::unique_ptr<Mixer> CreateLinuxMixer();
+std::unique_ptr<SettingsSource> CreateSettingsSource(std::string executable_directory);
+std::unique_ptr<Shell> CreateShell();
+std::unique_ptr<Mixer> CreateMixer();
 
-}  // namespace gamebox::platform
+// Creates every service and loads the settings.
+ServiceSet CreateServices();
+
+}  // namespace gamebox::platform::linux_

@@ -14,7 +14,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/mixer.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 // A server that accepts the connection but does not answer must not hold the
@@ -189,6 +189,6 @@ class PulseMixer final : public Mixer {
 
 }  // namespace
 
-std::unique_ptr<Mixer> CreateLinuxMixer() { return std::make_unique<PulseMixer>(); }
+std::unique_ptr<Mixer> CreateMixer() { return std::make_unique<PulseMixer>(); }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

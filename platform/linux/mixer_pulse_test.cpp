@@ -14,7 +14,7 @@
 
 #include "platform/linux/linux_services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ class PulseMixerTest : public ::testing::Test {
 
   fs::path root_;
   bool started_ = false;
-  std::unique_ptr<Mixer> mixer_ = CreateLinuxMixer();
+  std::unique_ptr<Mixer> mixer_ = CreateMixer();
 };
 
 TEST_F(PulseMixerTest, MuteSwitchesTheDefaultOutputAndLeavesItsVolume) {
@@ -124,4 +124,4 @@ TEST_F(PulseMixerTest, NoOutputToBindWithoutAServer) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

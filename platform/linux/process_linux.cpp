@@ -4,7 +4,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/process.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 namespace {
 
@@ -24,6 +24,6 @@ class LinuxProcessInfo final : public ProcessInfo {
 
 }  // namespace
 
-std::unique_ptr<ProcessInfo> CreateLinuxProcessInfo() { return std::make_unique<LinuxProcessInfo>(); }
+std::unique_ptr<ProcessInfo> CreateProcessInfo() { return std::make_unique<LinuxProcessInfo>(); }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

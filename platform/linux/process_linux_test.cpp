@@ -5,11 +5,11 @@
 #include "platform/codepage.h"
 #include "platform/linux/linux_services.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 TEST(LinuxProcessInfoTest, NamesTheRunningExecutableWithSlashes) {
-  auto process = CreateLinuxProcessInfo();
+  auto process = CreateProcessInfo();
   EXPECT_EQ(process->PathSeparator(), '/');
   const std::string path = process->ExecutablePath();
   ASSERT_FALSE(path.empty());
@@ -20,4 +20,4 @@ TEST(LinuxProcessInfoTest, NamesTheRunningExecutableWithSlashes) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

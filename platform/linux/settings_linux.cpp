@@ -9,7 +9,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/settings.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 
 namespace {
 
@@ -81,12 +81,12 @@ class LinuxSettingsSource final : public SettingsSource {
 
 }  // namespace
 
-std::unique_ptr<SettingsSource> CreateLinuxSettingsSource() {
+std::unique_ptr<SettingsSource> CreateSettingsSource() {
   return std::make_unique<LinuxSettingsSource>(ExecutableDirectory());
 }
 
-std::unique_ptr<SettingsSource> CreateLinuxSettingsSource(std::string executable_directory) {
+std::unique_ptr<SettingsSource> CreateSettingsSource(std::string executable_directory) {
   return std::make_unique<LinuxSettingsSource>(std::move(executable_directory));
 }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -7,7 +7,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 using testing::ScopedEnv;
@@ -49,7 +49,7 @@ TEST(LinuxSettingsSourceTest, PerValueTheFirstSourceThatHasItWins) {
     ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", c.env_host ? c.env_host->c_str() : nullptr);
     ScopedEnv key("GAMEBOX_SIGNING_KEY", c.env_key ? c.env_key->c_str() : nullptr);
     ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
-    const Settings s = CreateLinuxSettingsSource(beside.path().string())->Load();
+    const Settings s = CreateSettingsSource(beside.path().string())->Load();
     EXPECT_EQ(s.site_lookup_host, c.host) << c.what;
     EXPECT_EQ(s.signing_key, c.key) << c.what;
   }
@@ -62,19 +62,19 @@ TEST(LinuxSettingsSourceTest, ConfigurationFolderDefaultsToDotConfigInHome) {
   ScopedEnv home_env("HOME", home.path().c_str());
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    EXPECT_EQ(CreateLinuxSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
+    EXPECT_EQ(CreateSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
   }
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");  // not absolute: ignored
-    EXPECT_EQ(CreateLinuxSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
+    EXPECT_EQ(CreateSettingsSource(beside.path().string())->Load().site_lookup_host, "home.config");
   }
 }
 
 TEST(LinuxSettingsSourceTest, DefaultSourceReadsTheFileBesideThisExecutable) {
   // The test program's own folder holds no gamebox.ini, so the environment decides.
   ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", "from.environment");
-  EXPECT_EQ(CreateLinuxSettingsSource()->Load().site_lookup_host, "from.environment");
+  EXPECT_EQ(CreateSettingsSource()->Load().site_lookup_host, "from.environment");
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

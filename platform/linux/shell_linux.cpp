@@ -17,7 +17,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/shell.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 std::string HomeFolder() {
@@ -223,6 +223,6 @@ class LinuxShell final : public Shell {
 
 }  // namespace
 
-std::unique_ptr<Shell> CreateLinuxShell() { return std::make_unique<LinuxShell>(); }
+std::unique_ptr<Shell> CreateShell() { return std::make_unique<LinuxShell>(); }
 
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,7 +123,7 @@ class LinuxShellTest : public ::testing::Test {
 
   fs::path root_;
   mode_t old_umask_ = 0;
-  std::unique_ptr<Shell> shell_ = CreateLinuxShell();
+  std::unique_ptr<Shell> shell_ = CreateShell();
 };
 
 TEST_F(LinuxShellTest, SpecialFoldersFollowTheXdgFoldersAndEndInASlash) {
@@ -327,4 +327,4 @@ TEST_F(LinuxShellTest, WebAddressesReachTheDefaultBrowserUnchanged) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

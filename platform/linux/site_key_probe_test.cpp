@@ -4,7 +4,7 @@
 
 #include "platform/linux/lookup_server_fixture.h"
 
-namespace gamebox::platform {
+namespace gamebox::platform::linux_ {
 namespace {
 
 using testing::LookupServer;
@@ -46,4 +46,4 @@ TEST(SiteKeyProbeTest, EachFileNameSendsItsOwnKey) {
 }
 
 }  // namespace
-}  // namespace gamebox::platform
+}  // namespace gamebox::platform::linux_

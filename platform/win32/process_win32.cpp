@@ -39,16 +39,4 @@ class Win32Clock final : public Clock {
 std::unique_ptr<ProcessInfo> CreateProcessInfo() { return std::make_unique<Win32Process>(); }
 std::unique_ptr<Clock> CreateClock() { return std::make_unique<Win32Clock>(); }
 
-ServiceSet CreateServices() {
-  ServiceSet set;
-  set.process = CreateProcessInfo();
-  set.http = CreateHttpClient();
-  set.clock = CreateClock();
-  set.disk = CreateDiskIdentity();
-  set.shell = CreateShell();
-  set.mixer = CreateMixer();
-  set.settings = CreateSettingsSource()->Load();
-  return set;
-}
-
 }  // namespace gamebox::platform::win32

@@ -19,19 +19,6 @@ std::unique_ptr<Shell> CreateShell();
 std::unique_ptr<Mixer> CreateMixer();
 std::unique_ptr<SettingsSource> CreateSettingsSource();
 
-// All services of one run, owned together.
-struct ServiceSet {
-  std::unique_ptr<ProcessInfo> process;
-  std::unique_ptr<HttpClient> http;
-  std::unique_ptr<Clock> clock;
-  std::unique_ptr<DiskIdentity> disk;
-  std::unique_ptr<Shell> shell;
-  std::unique_ptr<Mixer> mixer;
-  Settings settings;
-
-  Services View() { return Services{*process, *http, *clock, *disk, *shell, *mixer, settings}; }
-};
-
 // Creates every service and loads the settings.
 ServiceSet CreateServices();
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the WebKitGTK browser control's contract.
 
-Drives the probe program (ui/browser/webkitgtk_probe) on its own X display as a
+Drives the probe program (tests/probes/webkitgtk) on its own X display as a
 person would, with xdotool, against the pages in tests/e2e/browser_pages served on
 127.0.0.1, and checks the events the probe prints and the requests the server saw.
 

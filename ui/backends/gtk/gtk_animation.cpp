@@ -18,7 +18,7 @@ namespace {
 
 // The frame stretched to the box, as 32-bit pixels of a 24-bit true-colour visual.
 void ToXPixels(GdkPixbuf* frame, int width, int height, std::vector<std::uint8_t>& out) {
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(frame, width, height, GDK_INTERP_BILINEAR);
+  g_autoptr(GdkPixbuf) scaled = gdk_pixbuf_scale_simple(frame, width, height, GDK_INTERP_BILINEAR);
   out.assign(static_cast<std::size_t>(width) * height * 4, 0);
   if (!scaled) return;
   const int channels = gdk_pixbuf_get_n_channels(scaled);
@@ -37,7 +37,6 @@ void ToXPixels(GdkPixbuf* frame, int width, int height, std::vector<std::uint8_t
       q[3] = 0;
     }
   }
-  g_object_unref(scaled);
 }
 
 }  // namespace
@@ -64,25 +63,18 @@ AnimationPlayer::~AnimationPlayer() {
 // GdkPixbufAnimation's iterator still speaks GTimeVal.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void AnimationPlayer::Run() {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
   const bool loaded = gdk_pixbuf_loader_write(loader, gif_.data(), gif_.size(), nullptr);
   gdk_pixbuf_loader_close(loader, nullptr);
   GdkPixbufAnimation* animation = loaded ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
-  if (!animation || gdk_pixbuf_animation_is_static_image(animation)) {
-    g_object_unref(loader);
-    return;  // the box's own drawing shows the still picture
-  }
+  if (!animation || gdk_pixbuf_animation_is_static_image(animation)) return;  // the box's own drawing shows it
   Display* display = XOpenDisplay(display_name_.c_str());
-  if (!display) {
-    g_object_unref(loader);
-    return;
-  }
+  if (!display) return;
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
   if (depth < 24 || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
     XCloseDisplay(display);
-    g_object_unref(loader);
     return;
   }
   // No background of its own: until the first frame is put, the box's own drawing
@@ -105,7 +97,7 @@ void AnimationPlayer::Run() {
     return tv;
   };
   start = now_timeval();
-  GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &start);
+  g_autoptr(GdkPixbufAnimationIter) iter = gdk_pixbuf_animation_get_iter(animation, &start);
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();
@@ -134,8 +126,6 @@ void AnimationPlayer::Run() {
   XFreeGC(display, gc);
   XDestroyWindow(display, window);
   XCloseDisplay(display);
-  g_object_unref(iter);
-  g_object_unref(loader);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 

@@ -17,7 +17,7 @@
 
 namespace gamebox::ui::gtk {
 
-std::unique_ptr<WindowBackend> CreateGtkBackend(int* argc, char*** argv) {
+std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv) {
   // The animation player talks to the X server from a thread of its own.
   XInitThreads();
   // Hotkeys, the tray and finding windows by title are X11 services.
@@ -26,19 +26,15 @@ std::unique_ptr<WindowBackend> CreateGtkBackend(int* argc, char*** argv) {
   return std::make_unique<GtkBackend>();
 }
 
-GdkPixbuf* PixbufFromBytes(std::span<const std::uint8_t> bytes) {
+GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GdkPixbuf* pixbuf = nullptr;
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
   if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
-    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf) g_object_ref(pixbuf);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    return AddRef(gdk_pixbuf_loader_get_pixbuf(loader));  // ours; the loader's goes with the loader
   }
-  g_object_unref(loader);
-  return pixbuf;
+  gdk_pixbuf_loader_close(loader, nullptr);
+  return nullptr;
 }
 
 GtkBackend::GtkBackend() = default;

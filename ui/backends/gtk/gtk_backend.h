@@ -8,6 +8,6 @@
 namespace gamebox::ui::gtk {
 
 // Initialises GTK; null when no display can be opened.
-std::unique_ptr<WindowBackend> CreateGtkBackend(int* argc, char*** argv);
+std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv);
 
 }  // namespace gamebox::ui::gtk

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/browser/webkitgtk.h"
+#include "ui/backends/gtk/gobject_ptr.h"
+#include "ui/backends/gtk/gtk_browser.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -24,8 +25,7 @@ namespace gamebox::ui::gtk {
 class GtkBackend;
 
 // Decodes image file bytes (BMP, JPEG, GIF, ICO); null when they are not a picture.
-// The caller owns the result.
-GdkPixbuf* PixbufFromBytes(std::span<const std::uint8_t> bytes);
+GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes);
 
 // X11 services the window needs, kept apart from the toolkit-neutral code.
 unsigned long X11WindowId(GdkWindow* window);
@@ -90,7 +90,7 @@ struct GtkControl {
   std::string link_caption;  // GBK
   PictureButtonState button;
   HyperlinkState link;
-  GdkPixbuf* pictures[4] = {nullptr, nullptr, nullptr, nullptr};  // by ButtonPicture; [0] is a box's picture
+  GObjectPtr<GdkPixbuf> pictures[4];  // by ButtonPicture; [0] is a box's picture
   std::unique_ptr<AnimationPlayer> animation;
   std::unique_ptr<WebKitBrowser> browser;
 };
@@ -166,7 +166,7 @@ class GtkNativeWindow final : public NativeWindow {
   NativeHandle handle_ = 0;
   std::string caption_;  // GBK
   std::vector<std::unique_ptr<GtkControl>> controls_;
-  GdkPixbuf* background_ = nullptr;
+  GObjectPtr<GdkPixbuf> background_;
   bool decorated_ = false;
   Extents decorated_extents_;  // the frame's extents while the window is decorated
   bool have_extents_ = false;
@@ -181,7 +181,7 @@ class GtkNativeWindow final : public NativeWindow {
   bool maximized_ = false;
   bool enabled_ = true;
   bool destroying_ = false;
-  GtkStatusIcon* tray_ = nullptr;
+  GObjectPtr<GtkStatusIcon> tray_;
   int tray_id_ = 0;
 };
 

@@ -33,19 +33,18 @@ void TrayPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {
 
 void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
   if (!tray_) {
-    tray_ = gtk_status_icon_new();
-    g_signal_connect(tray_, "button-press-event", G_CALLBACK(TrayPress), this);
-    g_signal_connect(tray_, "button-release-event", G_CALLBACK(TrayRelease), this);
-    g_signal_connect(tray_, "popup-menu", G_CALLBACK(TrayPopupMenu), this);
+    tray_ = Adopt(gtk_status_icon_new());
+    g_signal_connect(tray_.get(), "button-press-event", G_CALLBACK(TrayPress), this);
+    g_signal_connect(tray_.get(), "button-release-event", G_CALLBACK(TrayRelease), this);
+    g_signal_connect(tray_.get(), "popup-menu", G_CALLBACK(TrayPopupMenu), this);
   }
   tray_id_ = id;
-  if (GdkPixbuf* icon = PixbufFromBytes(ico_file)) {
-    gtk_status_icon_set_from_pixbuf(tray_, icon);
-    g_object_unref(icon);
+  if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) {
+    gtk_status_icon_set_from_pixbuf(tray_.get(), icon.get());
   }
-  gtk_status_icon_set_tooltip_text(tray_, platform::GbkToUtf8(tip).c_str());
-  gtk_status_icon_set_title(tray_, platform::GbkToUtf8(tip).c_str());
-  gtk_status_icon_set_visible(tray_, TRUE);
+  gtk_status_icon_set_tooltip_text(tray_.get(), platform::GbkToUtf8(tip).c_str());
+  gtk_status_icon_set_title(tray_.get(), platform::GbkToUtf8(tip).c_str());
+  gtk_status_icon_set_visible(tray_.get(), TRUE);
 }
 
 void GtkNativeWindow::RemoveTrayIcon(int id) {
@@ -54,10 +53,9 @@ void GtkNativeWindow::RemoveTrayIcon(int id) {
 
 void GtkNativeWindow::RemoveTray() {
   if (!tray_) return;
-  g_signal_handlers_disconnect_by_data(tray_, this);
-  gtk_status_icon_set_visible(tray_, FALSE);
-  g_object_unref(tray_);
-  tray_ = nullptr;
+  g_signal_handlers_disconnect_by_data(tray_.get(), this);
+  gtk_status_icon_set_visible(tray_.get(), FALSE);
+  tray_.reset();
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS
@@ -91,9 +89,8 @@ void GtkNativeWindow::TrackPopupMenu(std::string_view menu_name, Point at) {
   // The menu's top-left corner at the given screen point.
   GdkWindow* root = gdk_get_default_root_window();
   const GdkRectangle point{at.x, at.y, 1, 1};
-  GdkEvent* trigger = gtk_get_current_event();
+  g_autoptr(GdkEvent) trigger = gtk_get_current_event();
   gtk_menu_popup_at_rect(GTK_MENU(menu), root, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
-  if (trigger) gdk_event_free(trigger);
   // Runs until the menu has closed (a choice, a click elsewhere, Esc); a menu that
   // could not take the pointer never opened.
   while (!tracking.closed && gtk_widget_get_mapped(menu)) g_main_context_iteration(nullptr, TRUE);

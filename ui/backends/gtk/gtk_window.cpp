@@ -32,7 +32,7 @@ gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
-  if (GdkPixbuf* picture = c->pictures[0]) {
+  if (GdkPixbuf* picture = c->pictures[0].get()) {
     cairo_save(cr);
     if (c->tmpl->stretch) {
       const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
@@ -49,8 +49,8 @@ gboolean DrawPictureButton(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
-  GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())];
-  if (!picture) picture = c->pictures[0];
+  GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())].get();
+  if (!picture) picture = c->pictures[0].get();
   if (picture) {
     gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
     cairo_paint(cr);
@@ -64,14 +64,13 @@ gboolean DrawHyperlink(GtkWidget* widget, cairo_t* cr, gpointer data) {
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
   const std::string text = platform::GbkToUtf8(HyperlinkText(c->link_caption, c->link_address));
-  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text.c_str());
+  g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(widget, text.c_str());
   pango_layout_set_single_paragraph_mode(layout, TRUE);
   int tw = 0, th = 0;
   pango_layout_get_pixel_size(layout, &tw, &th);
   SetSource(cr, c->link.TextColor());
   cairo_move_to(cr, (w - tw) / 2, (h - th) / 2);
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
   return TRUE;
 }
 
@@ -79,16 +78,15 @@ gboolean DrawLabel(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
-  PangoLayout* layout = gtk_widget_create_pango_layout(widget, c->tmpl->text_utf8.c_str());
+  g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(widget, c->tmpl->text_utf8.c_str());
   if (!c->tmpl->font.family_utf8.empty() || c->tmpl->font.height > 0) {
-    PangoFontDescription* font = pango_font_description_copy(pango_context_get_font_description(
+    g_autoptr(PangoFontDescription) font = pango_font_description_copy(pango_context_get_font_description(
         pango_layout_get_context(layout)));
     if (!c->tmpl->font.family_utf8.empty()) pango_font_description_set_family(font, c->tmpl->font.family_utf8.c_str());
     if (c->tmpl->font.height > 0) pango_font_description_set_absolute_size(font, c->tmpl->font.height * PANGO_SCALE);
     pango_font_description_set_weight(font, PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(font, PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
   }
   if (c->tmpl->word_wrap) {
     pango_layout_set_width(layout, w * PANGO_SCALE);
@@ -98,7 +96,6 @@ gboolean DrawLabel(GtkWidget* widget, cairo_t* cr, gpointer data) {
   SetSource(cr, c->tmpl->text_color);
   cairo_move_to(cr, 0, 0);
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
   return TRUE;
 }
 
@@ -158,11 +155,8 @@ gboolean LinkPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
 }
 
 void LinkRealized(GtkWidget* widget, gpointer) {
-  GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
-  if (hand) {
-    gdk_window_set_cursor(gtk_widget_get_window(widget), hand);
-    g_object_unref(hand);
-  }
+  g_autoptr(GdkCursor) hand = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
+  if (hand) gdk_window_set_cursor(gtk_widget_get_window(widget), hand);
 }
 
 void PushClicked(GtkButton*, gpointer data) {
@@ -284,10 +278,7 @@ GtkNativeWindow::~GtkNativeWindow() {
     c->browser.reset();
   }
   gtk_widget_destroy(window_);
-  for (auto& c : controls_)
-    for (GdkPixbuf*& p : c->pictures)
-      if (p) g_object_unref(p);
-  if (background_) g_object_unref(background_);
+  // The pictures go with the controls and the window's members, after the widgets.
 }
 
 GtkControl* GtkNativeWindow::Find(std::string_view name) const {
@@ -384,7 +375,7 @@ gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer 
   w->awaiting_first_paint_ = false;
   if (!w->background_) return FALSE;
   // Tiled from the top-left corner.
-  gdk_cairo_set_source_pixbuf(cr, w->background_, 0, 0);
+  gdk_cairo_set_source_pixbuf(cr, w->background_.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
   cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
   cairo_fill(cr);
@@ -565,14 +556,15 @@ void GtkNativeWindow::SetBorderStyle(int style) {
 }
 
 void GtkNativeWindow::SetIcon(std::span<const std::uint8_t> ico_file) {
-  GdkPixbuf* icon = PixbufFromBytes(ico_file);
+  GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file);
   if (!icon) return;
   // The large and the small icon, made from the one image, and the image itself.
-  GList* icons = nullptr;
-  for (int size : {16, 32}) icons = g_list_append(icons, gdk_pixbuf_scale_simple(icon, size, size, GDK_INTERP_BILINEAR));
-  icons = g_list_append(icons, icon);
+  g_autolist(GdkPixbuf) icons = nullptr;
+  for (int size : {16, 32}) {
+    icons = g_list_append(icons, gdk_pixbuf_scale_simple(icon.get(), size, size, GDK_INTERP_BILINEAR));
+  }
+  icons = g_list_append(icons, icon.release());
   gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
-  g_list_free_full(icons, g_object_unref);
 }
 
 void GtkNativeWindow::SetCaption(const std::string& caption) {

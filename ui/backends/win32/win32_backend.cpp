@@ -16,7 +16,7 @@
 #include "platform/codepage.h"
 #include "ui/backends/win32/win32_backend.h"
 #include "ui/backends/win32/win32_images.h"
-#include "ui/browser/win32_web_browser.h"
+#include "ui/backends/win32/win32_browser.h"
 #include "ui/controls/drag_rule.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
@@ -983,7 +983,7 @@ LRESULT CALLBACK Win32Window::BrowserHostProc(HWND hwnd, UINT message, WPARAM wp
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> CreateWin32Backend(HINSTANCE instance) {
+std::unique_ptr<WindowBackend> CreateBackend(HINSTANCE instance) {
   return std::make_unique<Win32Backend>(instance);
 }
 

@@ -12,6 +12,6 @@
 
 namespace gamebox::ui::win32 {
 
-std::unique_ptr<WindowBackend> CreateWin32Backend(HINSTANCE instance);
+std::unique_ptr<WindowBackend> CreateBackend(HINSTANCE instance);
 
 }  // namespace gamebox::ui::win32

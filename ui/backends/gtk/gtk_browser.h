@@ -12,7 +12,8 @@ namespace gamebox::ui::gtk {
 
 class WebKitBrowser : public BrowserView {
  public:
-  // A browser control named `control` whose events go to `events`.
+  // Both backends' browser hosts take this contract: the control's events go to the window's `events` under
+  // the control's name `control`.
   static std::unique_ptr<WebKitBrowser> Create(WindowEvents& events, std::string control);
   // The widget the window places at the control's rectangle.
   virtual GtkWidget* widget() = 0;

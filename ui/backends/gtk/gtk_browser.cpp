@@ -15,7 +15,7 @@
 //   decision, which is let through so that `create` follows).
 // - StatusText: `mouse-target-changed`, the link's address while over a link.
 // - BrowserTitleChanged: notify::title.
-#include "ui/browser/webkitgtk.h"
+#include "ui/backends/gtk/gtk_browser.h"
 
 #include <webkit2/webkit2.h>
 
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "ui/backends/gtk/gobject_ptr.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -114,22 +115,20 @@ void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
   if (!http && !https) return;
   std::vector<std::string> ignore;
   if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) {
-    gchar** parts = g_strsplit(no_proxy, ",", -1);
+    g_auto(GStrv) parts = g_strsplit(no_proxy, ",", -1);
     for (gchar** p = parts; *p; ++p) {
       std::string host = g_strstrip(*p);
       if (!host.empty()) ignore.push_back(host);
     }
-    g_strfreev(parts);
   }
   std::vector<const gchar*> ignore_list;
   for (const std::string& h : ignore) ignore_list.push_back(h.c_str());
   ignore_list.push_back(nullptr);
-  WebKitNetworkProxySettings* settings =
+  g_autoptr(WebKitNetworkProxySettings) settings =
       webkit_network_proxy_settings_new(http, ignore.empty() ? nullptr : ignore_list.data());
   if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", https);
   webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                                          settings);
-  webkit_network_proxy_settings_free(settings);
 }
 
 // One context (one network process, cache and cookie store) for every view.
@@ -174,11 +173,10 @@ void OnEngineTitle(WebKitWebView* view, GParamSpec*, gpointer window) {
 // process, so that window.open gets its window object). It watches no links and
 // raises no program event: it is the engine's window, not the program's.
 GtkWidget* OpenEngineWindow(WebKitWebView* related) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                             "user-content-manager", content, "settings",
                                             webkit_web_view_get_settings(related), nullptr));
-  g_object_unref(content);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -191,53 +189,57 @@ GtkWidget* OpenEngineWindow(WebKitWebView* related) {
 
 // ---- The program's browser control.
 
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
 class Browser final : public WebKitBrowser {
  public:
-  Browser(WindowEvents& events, std::string control) : events_(events), control_(std::move(control)) {
-    content_ = webkit_user_content_manager_new();
-    WebKitUserScript* script = webkit_user_script_new(
+  Browser(WindowEvents& events, std::string control)
+      : events_(events), control_(std::move(control)), content_(webkit_user_content_manager_new()) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
         kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(content_, (std::string("script-message-with-reply-received::") + kLinkChannel).c_str(),
+    webkit_user_content_manager_add_script(content(), script);
+    g_signal_connect(content(), (std::string("script-message-with-reply-received::") + kLinkChannel).c_str(),
                      G_CALLBACK(OnLinkMessage), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kLinkChannel,
+    webkit_user_content_manager_register_script_message_handler_with_reply(content(), kLinkChannel,
                                                                            nullptr);
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Every new-window request reaches the program, timers' window.open too.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
     Browser* related = LiveBrowsers().empty() ? nullptr : LiveBrowsers().front();
+    WebKitWebView* created;
     if (related) {
-      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
-                                           "user-content-manager", content_, "settings", settings,
-                                           nullptr));
+      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view(),
+                                             "user-content-manager", content(), "settings", settings,
+                                             nullptr));
     } else {
-      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                           "user-content-manager", content_, "settings", settings,
-                                           nullptr));
+      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+                                             "user-content-manager", content(), "settings", settings,
+                                             nullptr));
     }
-    g_object_unref(settings);
-    g_object_ref_sink(view_);
+    // The floating reference becomes ours; the window's container takes one of its own.
+    view_ = Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(created)));
     LiveBrowsers().push_back(this);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
-    g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
-    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
-    g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
-    g_signal_connect(view_, "authenticate", G_CALLBACK(OnAuthenticate), this);
-    g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(view(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view(), "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+    g_signal_connect(view(), "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(view(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
+    g_signal_connect(view(), "authenticate", G_CALLBACK(OnAuthenticate), this);
+    g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
 
     // Starts the engine's page process now, while the window is still being built and
     // the start-up waits on the lookup and the splash, so the first real page does not
     // wait for it. The blank page is the engine's own: it is not announced.
     if (!related) {
       warm_up_pending_ = true;
-      webkit_web_view_load_uri(view_, kWarmUpAddress);
+      webkit_web_view_load_uri(view(), kWarmUpAddress);
     }
   }
 
@@ -245,14 +247,13 @@ class Browser final : public WebKitBrowser {
     *alive_ = false;
     auto& live = LiveBrowsers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, kLinkChannel);
-    g_object_unref(view_);
-    g_object_unref(content_);
+    g_signal_handlers_disconnect_by_data(view(), this);
+    g_signal_handlers_disconnect_by_data(content(), this);
+    webkit_user_content_manager_unregister_script_message_handler(content(), kLinkChannel);
+    // The view goes before its content manager (members are released in reverse order).
   }
 
-  GtkWidget* widget() override { return GTK_WIDGET(view_); }
+  GtkWidget* widget() override { return GTK_WIDGET(view()); }
 
   static std::vector<Browser*>& LiveBrowsers() {
     static std::vector<Browser*> live;
@@ -261,19 +262,22 @@ class Browser final : public WebKitBrowser {
 
   void Navigate(const std::string& address) override {
     navigated_ = true;
-    webkit_web_view_load_uri(view_, GbkToUtf8(address).c_str());
+    webkit_web_view_load_uri(view(), GbkToUtf8(address).c_str());
   }
-  std::string CurrentAddress() override { return FromWebKit(webkit_web_view_get_uri(view_)); }
+  std::string CurrentAddress() override { return FromWebKit(webkit_web_view_get_uri(view())); }
   std::string StatusText() override { return status_; }
-  std::string Title() override { return FromWebKit(webkit_web_view_get_title(view_)); }
+  std::string Title() override { return FromWebKit(webkit_web_view_get_title(view())); }
   void SetSilent(bool silent) override { silent_ = silent; }
-  void SetInputDisabled(bool disabled) override { gtk_widget_set_sensitive(GTK_WIDGET(view_), !disabled); }
+  void SetInputDisabled(bool disabled) override { gtk_widget_set_sensitive(GTK_WIDGET(view()), !disabled); }
   // WebKit has no cache-only mode. Offline, navigations of the page and its frames to
   // network addresses are refused (after they have been announced); subresources of
   // a page already shown still load.
   void SetOffline(bool offline) override { offline_ = offline; }
 
  private:
+  WebKitWebView* view() const { return view_.get(); }
+  WebKitUserContentManager* content() const { return content_.get(); }
+
   // Asks the window about a navigation. `this` may be gone when it returns: the
   // handler can close windows; `alive` tells.
   bool Ask(const char* target_utf8, const std::shared_ptr<bool>& alive) {
@@ -304,12 +308,11 @@ class Browser final : public WebKitBrowser {
       return TRUE;
     }
     std::shared_ptr<bool> alive = browser->alive_;
-    g_object_ref(decision);  // the handler may run nested loops
+    GObjectPtr<WebKitPolicyDecision> held = AddRef(decision);  // the handler may run nested loops
     if (browser->Ask(target.c_str(), alive))
       webkit_policy_decision_use(decision);
     else
       webkit_policy_decision_ignore(decision);
-    g_object_unref(decision);
     return TRUE;
   }
 
@@ -317,30 +320,25 @@ class Browser final : public WebKitBrowser {
                                 WebKitScriptMessageReply* reply, gpointer self) {
     auto* browser = static_cast<Browser*>(self);
     std::shared_ptr<bool> alive = browser->alive_;
-    g_object_ref(value);
-    webkit_script_message_reply_ref(reply);
+    // Both must outlive the handler's nested loops.
+    GObjectPtr<JSCValue> held_value = AddRef(value);
+    std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> held_reply(webkit_script_message_reply_ref(reply));
     bool go = false;
     if (jsc_value_is_string(value)) {
-      gchar* href = jsc_value_to_string(value);
+      g_autofree gchar* href = jsc_value_to_string(value);
       go = browser->Ask(href, alive);
-      g_free(href);
     }
-    JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(value), go);
+    g_autoptr(JSCValue) answer = jsc_value_new_boolean(jsc_value_get_context(value), go);
     webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(value);
     return TRUE;
   }
 
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self) {
     auto* browser = static_cast<Browser*>(self);
     std::shared_ptr<bool> alive = browser->alive_;
-    g_object_ref(view);
+    GObjectPtr<WebKitWebView> held = AddRef(view);  // the handler may run nested loops
     const bool open = browser->events_.BrowserNewWindow(browser->control_);
-    GtkWidget* result = open && *alive ? OpenEngineWindow(view) : nullptr;
-    g_object_unref(view);
-    return result;
+    return open && *alive ? OpenEngineWindow(view) : nullptr;
   }
 
   static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
@@ -386,8 +384,8 @@ class Browser final : public WebKitBrowser {
 
   WindowEvents& events_;
   const std::string control_;
-  WebKitUserContentManager* content_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<WebKitWebView> view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string status_;
   bool silent_ = false;

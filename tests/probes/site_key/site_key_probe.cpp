@@ -8,13 +8,13 @@
 
 int main() {
   using namespace gamebox::platform;
-  auto process = CreateLinuxProcessInfo();
-  auto http = CreateLinuxHttpClient();
-  auto clock = CreateLinuxClock();
-  auto disk = CreateLinuxDiskIdentity();
+  auto process = linux_::CreateProcessInfo();
+  auto http = linux_::CreateHttpClient();
+  auto clock = linux_::CreateClock();
+  auto disk = linux_::CreateDiskIdentity();
   memory::FakeShell shell;  // the site lookup touches neither the shell nor the mixer
   memory::FakeMixer mixer;
-  Services services{*process, *http, *clock, *disk, shell, mixer, CreateLinuxSettingsSource()->Load()};
+  Services services{*process, *http, *clock, *disk, shell, mixer, linux_::CreateSettingsSource()->Load()};
   const std::string site_name = gamebox::portal::ResolveSiteIdentity(services);
   std::fwrite(site_name.data(), 1, site_name.size(), stdout);
   std::fputc('\n', stdout);

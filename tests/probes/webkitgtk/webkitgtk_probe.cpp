@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "ui/browser/webkitgtk.h"
+#include "ui/backends/gtk/gtk_browser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/browser/win32_web_browser.h"
+#include "ui/backends/win32/win32_browser.h"
 
 #include <exdisp.h>
 #include <exdispid.h>

@@ -1,0 +1,17 @@
+#include "platform/linux/linux_services.h"
+
+namespace gamebox::platform::linux_ {
+
+ServiceSet CreateServices() {
+  ServiceSet set;
+  set.process = CreateProcessInfo();
+  set.http = CreateHttpClient();
+  set.clock = CreateClock();
+  set.disk = CreateDiskIdentity();
+  set.shell = CreateShell();
+  set.mixer = CreateMixer();
+  set.settings = CreateSettingsSource()->Load();
+  return set;
+}
+
+}  // namespace gamebox::platform::linux_
