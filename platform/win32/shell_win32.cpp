@@ -8,6 +8,7 @@
 
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/codepage.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {
@@ -60,20 +61,15 @@ class Win32Shell final : public Shell {
   }
 
   void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link)))) {
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid()))) {
       return;
     }
     link->SetPath(GbkToWide(target).c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetDescription(GbkToWide(description).c_str());
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      file->Save(GbkToWide(path).c_str(), TRUE);
-      file->Release();
-    }
-    link->Release();
+    ComPtr<IPersistFile> file;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) file->Save(GbkToWide(path).c_str(), TRUE);
   }
 
   void WriteFile(const std::string& path, const std::string& content) override {

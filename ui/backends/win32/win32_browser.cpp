@@ -12,6 +12,8 @@
 namespace gamebox::ui::win32 {
 namespace {
 
+using platform::win32::ComPtr;
+
 std::string FromBstr(BSTR text) { return text ? platform::WideToGbk(std::wstring_view(text, SysStringLen(text))) : ""; }
 
 // A VARIANT argument that may come by reference.
@@ -134,21 +136,23 @@ class WebBrowserHost::Site final : public IOleClientSite,
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     if (!params) return S_OK;
     AddRef();  // a handler may run a nested loop in which the host goes away
+    // The handlers get copies: the window, and the host with it, may go while they run.
+    const std::string control = host_ ? host_->control_ : std::string();
     const VARIANT* args = params->rgvarg;
     const UINT count = params->cArgs;
     switch (id) {
       case DISPID_BEFORENAVIGATE2:
-        if (count >= 7 && host_ && host_->callbacks_.navigating) {
+        if (count >= 7 && host_) {
           const std::string target = TextArgument(args[5]);
-          const bool go_ahead = host_->callbacks_.navigating(target);
+          const bool go_ahead = host_->events_.BrowserNavigating(control, target);
           SetCancel(args[0], !go_ahead);
         }
         break;
       case DISPID_NEWWINDOW3:
       case DISPID_NEWWINDOW2: {
         const UINT cancel_at = id == DISPID_NEWWINDOW3 ? 3 : 0;
-        if (count > cancel_at && host_ && host_->callbacks_.new_window) {
-          const bool open = host_->callbacks_.new_window();
+        if (count > cancel_at && host_) {
+          const bool open = host_->events_.BrowserNewWindow(control);
           SetCancel(args[cancel_at], !open);
         }
         break;
@@ -156,7 +160,8 @@ class WebBrowserHost::Site final : public IOleClientSite,
       case DISPID_TITLECHANGE:
         if (count >= 1 && host_) {
           host_->title_ = TextArgument(args[0]);
-          if (host_->callbacks_.title_changed) host_->callbacks_.title_changed(host_->title_);
+          const std::string title = host_->title_;
+          host_->events_.BrowserTitleChanged(control, title);
         }
         break;
       case DISPID_STATUSTEXTCHANGE:
@@ -175,36 +180,33 @@ class WebBrowserHost::Site final : public IOleClientSite,
   WebBrowserHost* host_;
 };
 
-WebBrowserHost::WebBrowserHost(HWND container, BrowserCallbacks callbacks)
-    : container_(container), callbacks_(std::move(callbacks)), site_(new Site(this)) {}
+WebBrowserHost::WebBrowserHost(HWND container, WindowEvents& events, std::string control)
+    : container_(container), events_(events), control_(std::move(control)), site_(new Site(this)) {}
 
-std::unique_ptr<WebBrowserHost> WebBrowserHost::Create(HWND container, BrowserCallbacks callbacks) {
-  std::unique_ptr<WebBrowserHost> host(new WebBrowserHost(container, std::move(callbacks)));
+std::unique_ptr<WebBrowserHost> WebBrowserHost::Create(HWND container, WindowEvents& events, std::string control) {
+  std::unique_ptr<WebBrowserHost> host(new WebBrowserHost(container, events, std::move(control)));
   if (!host->Start()) return nullptr;
   return host;
 }
 
 bool WebBrowserHost::Start() {
-  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                              reinterpret_cast<void**>(&ole_)))) {
+  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, ole_.PutVoid()))) {
     return false;
   }
-  ole_->SetClientSite(static_cast<IOleClientSite*>(site_));
-  OleSetContainedObject(ole_, TRUE);
+  ole_->SetClientSite(static_cast<IOleClientSite*>(site_.get()));
+  OleSetContainedObject(ole_.get(), TRUE);
   RECT area{};
   GetClientRect(container_, &area);
-  if (FAILED(ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(site_), 0, container_,
+  if (FAILED(ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(site_.get()), 0, container_,
                           &area))) {
     return false;
   }
-  if (FAILED(ole_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)))) return false;
-  browser_->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active_));
-  IConnectionPointContainer* points = nullptr;
-  if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
-    if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_point_))) {
-      if (FAILED(events_point_->Advise(static_cast<IDispatch*>(site_), &events_cookie_))) events_cookie_ = 0;
-    }
-    points->Release();
+  if (FAILED(ole_->QueryInterface(IID_IWebBrowser2, browser_.PutVoid()))) return false;
+  browser_->QueryInterface(IID_IOleInPlaceActiveObject, active_.PutVoid());
+  ComPtr<IConnectionPointContainer> points;
+  if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, points.PutVoid())) &&
+      SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, events_point_.Put()))) {
+    if (FAILED(events_point_->Advise(static_cast<IDispatch*>(site_.get()), &events_cookie_))) events_cookie_ = 0;
   }
   FitToContainer();
   return true;
@@ -212,36 +214,27 @@ bool WebBrowserHost::Start() {
 
 WebBrowserHost::~WebBrowserHost() {
   site_->Detach();
-  if (events_point_) {
-    if (events_cookie_) events_point_->Unadvise(events_cookie_);
-    events_point_->Release();
-  }
-  if (active_) active_->Release();
-  if (browser_) {
-    browser_->Stop();
-    browser_->Release();
-  }
+  if (events_point_ && events_cookie_) events_point_->Unadvise(events_cookie_);
+  events_point_.Reset();
+  active_.Reset();
+  if (browser_) browser_->Stop();
+  browser_.Reset();
   if (ole_) {
-    IOleInPlaceObject* in_place = nullptr;
-    if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place)))) {
-      in_place->InPlaceDeactivate();
-      in_place->Release();
-    }
+    ComPtr<IOleInPlaceObject> in_place;
+    if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject, in_place.PutVoid()))) in_place->InPlaceDeactivate();
     ole_->Close(OLECLOSE_NOSAVE);
     ole_->SetClientSite(nullptr);
-    ole_->Release();
+    ole_.Reset();
   }
-  site_->Release();
 }
 
 void WebBrowserHost::FitToContainer() {
   if (!ole_) return;
   RECT area{};
   GetClientRect(container_, &area);
-  IOleInPlaceObject* in_place = nullptr;
-  if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place)))) {
+  ComPtr<IOleInPlaceObject> in_place;
+  if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject, in_place.PutVoid()))) {
     in_place->SetObjectRects(&area, &area);
-    in_place->Release();
   }
 }
 

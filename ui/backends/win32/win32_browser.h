@@ -8,26 +8,21 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/undef_windows_macros.h"
 #include "ui/windows/backend.h"
 
 namespace gamebox::ui::win32 {
 
-struct BrowserCallbacks {
-  std::function<bool(const std::string& target)> navigating;  // false cancels
-  std::function<void(const std::string& title)> title_changed;
-  std::function<bool()> new_window;  // false: none opens
-};
-
 class WebBrowserHost final : public BrowserView {
  public:
   // Hosts a browser filling `container` (a child window of its own); null when the
-  // control cannot be created.
-  static std::unique_ptr<WebBrowserHost> Create(HWND container, BrowserCallbacks callbacks);
+  // control cannot be created. Both backends' browser hosts take this contract: the
+  // control's events go to the window's `events` under the control's name `control`.
+  static std::unique_ptr<WebBrowserHost> Create(HWND container, WindowEvents& events, std::string control);
   ~WebBrowserHost() override;
   WebBrowserHost(const WebBrowserHost&) = delete;
   WebBrowserHost& operator=(const WebBrowserHost&) = delete;
@@ -51,16 +46,18 @@ class WebBrowserHost final : public BrowserView {
 
  private:
   friend class Site;
-  WebBrowserHost(HWND container, BrowserCallbacks callbacks);
+  WebBrowserHost(HWND container, WindowEvents& events, std::string control);
   bool Start();
 
   HWND container_;
-  BrowserCallbacks callbacks_;
-  Site* site_ = nullptr;
-  IOleObject* ole_ = nullptr;
-  IWebBrowser2* browser_ = nullptr;
-  IOleInPlaceActiveObject* active_ = nullptr;
-  IConnectionPoint* events_point_ = nullptr;
+  WindowEvents& events_;
+  const std::string control_;
+  // The site is released last; the browser may hold references of its own a while longer.
+  platform::win32::ComPtr<Site> site_;
+  platform::win32::ComPtr<IOleObject> ole_;
+  platform::win32::ComPtr<IWebBrowser2> browser_;
+  platform::win32::ComPtr<IOleInPlaceActiveObject> active_;
+  platform::win32::ComPtr<IConnectionPoint> events_point_;
   DWORD events_cookie_ = 0;
   std::string status_text_;
   std::string title_;

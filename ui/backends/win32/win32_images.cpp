@@ -6,19 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/com_ptr.h"
+
 namespace gamebox::ui::win32 {
 namespace {
 
-template <typename T>
-struct Com {
-  T* p = nullptr;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
+using platform::win32::ComPtr;
 
 unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, unsigned fallback) {
   if (!reader) return fallback;
@@ -53,18 +46,18 @@ Picture::~Picture() {
 
 std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file) {
   if (file.empty()) return nullptr;
-  Com<IWICImagingFactory> factory;
+  ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(&factory)))) {
+                              factory.PutVoid()))) {
     return nullptr;
   }
-  Com<IWICStream> stream;
-  if (FAILED(factory->CreateStream(&stream)) ||
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory->CreateStream(stream.Put())) ||
       FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size())))) {
     return nullptr;
   }
-  Com<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnLoad, &decoder))) {
+  ComPtr<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put()))) {
     return nullptr;
   }
   UINT count = 0;
@@ -72,26 +65,26 @@ std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file) {
 
   auto picture = std::make_unique<Picture>();
   // An animation's frames are parts of one logical screen; a still picture is its frame.
-  Com<IWICMetadataQueryReader> global;
-  decoder->GetMetadataQueryReader(&global);
+  ComPtr<IWICMetadataQueryReader> global;
+  decoder->GetMetadataQueryReader(global.Put());
   const bool animated = count > 1;
   if (animated) {
-    picture->width = static_cast<int>(MetadataNumber(global.p, L"/logscrdesc/Width", 0));
-    picture->height = static_cast<int>(MetadataNumber(global.p, L"/logscrdesc/Height", 0));
+    picture->width = static_cast<int>(MetadataNumber(global.get(), L"/logscrdesc/Width", 0));
+    picture->height = static_cast<int>(MetadataNumber(global.get(), L"/logscrdesc/Height", 0));
   }
   std::vector<std::uint32_t> canvas;  // the composed screen so far (frames are not disposed)
   for (UINT i = 0; i < count; ++i) {
-    Com<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(i, &frame))) break;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(i, frame.Put()))) break;
     UINT w = 0, h = 0;
     frame->GetSize(&w, &h);
     if (picture->width == 0 || picture->height == 0) {
       picture->width = static_cast<int>(w);
       picture->height = static_cast<int>(h);
     }
-    Com<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
+        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
       break;
     }
@@ -100,11 +93,11 @@ std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file) {
                                      reinterpret_cast<BYTE*>(pixels.data())))) {
       break;
     }
-    Com<IWICMetadataQueryReader> reader;
-    frame->GetMetadataQueryReader(&reader);
-    const int left = animated ? static_cast<int>(MetadataNumber(reader.p, L"/imgdesc/Left", 0)) : 0;
-    const int top = animated ? static_cast<int>(MetadataNumber(reader.p, L"/imgdesc/Top", 0)) : 0;
-    const int delay = animated ? static_cast<int>(MetadataNumber(reader.p, L"/grctlext/Delay", 10)) * 10 : 0;
+    ComPtr<IWICMetadataQueryReader> reader;
+    frame->GetMetadataQueryReader(reader.Put());
+    const int left = animated ? static_cast<int>(MetadataNumber(reader.get(), L"/imgdesc/Left", 0)) : 0;
+    const int top = animated ? static_cast<int>(MetadataNumber(reader.get(), L"/imgdesc/Top", 0)) : 0;
+    const int delay = animated ? static_cast<int>(MetadataNumber(reader.get(), L"/grctlext/Delay", 10)) * 10 : 0;
 
     const int cw = picture->width, ch = picture->height;
     canvas.resize(static_cast<std::size_t>(cw) * ch, 0);
