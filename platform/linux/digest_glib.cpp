@@ -6,11 +6,10 @@ namespace gamebox::platform {
 
 Md5Digest Md5(std::string_view bytes) {
   Md5Digest digest{};
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_MD5);
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_MD5);
   g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
   gsize length = digest.size();
   g_checksum_get_digest(checksum, digest.data(), &length);
-  g_checksum_free(checksum);
   return digest;
 }
 

@@ -187,7 +187,7 @@ class LinuxShell final : public Shell {
     std::string name = slash == std::string::npos ? launcher : launcher.substr(slash + 1);
     name.resize(name.size() - std::string_view(".desktop").size());
 
-    GKeyFile* entry = g_key_file_new();
+    g_autoptr(GKeyFile) entry = g_key_file_new();
     const char* group = G_KEY_FILE_DESKTOP_GROUP;
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, name.c_str());
@@ -196,17 +196,13 @@ class LinuxShell final : public Shell {
                           QuotedExecArgument(GbkToUtf8(target)).c_str());
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     gsize length = 0;
-    gchar* text = g_key_file_to_data(entry, &length, nullptr);
-    g_key_file_free(entry);
-    const bool written = text != nullptr && WriteBytes(launcher, std::string_view(text, length));
-    g_free(text);
-    if (!written) return;
+    g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);
+    if (text == nullptr || !WriteBytes(launcher, std::string_view(text, length))) return;
     // Desktops start only launchers that may run; file managers that keep a trust
     // mark read it from the file's metadata, where there is a store for it.
     ::chmod(launcher.c_str(), 0755);
-    GFile* file = g_file_new_for_path(launcher.c_str());
+    g_autoptr(GFile) file = g_file_new_for_path(launcher.c_str());
     g_file_set_attribute_string(file, "metadata::trusted", "true", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-    g_object_unref(file);
   }
 
   void WriteFile(const std::string& path, const std::string& content) override {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the GTK window backend under Xvfb, openbox and trayer.
 
-Drives ui/backends/gtk/probe (the window rules over real GTK windows) as a person
+Drives tests/probes/gtk_windows (the window rules over real GTK windows) as a person
 would, with xdotool, and checks what the X server shows: geometry against the
 templates, pixels of the pictures, the tray icon, hotkeys, message boxes.
 
