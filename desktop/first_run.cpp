@@ -23,8 +23,9 @@ std::string EscapeForHtmlAttribute(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 && i + 1 < text.size()) {
-      // A two-byte character: its trail byte is never markup.
+    if (c >= 0x80 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) {
+      // A two-byte character: its trail byte (0x40 and up) is never markup. A lead byte
+      // before a lower byte is no character, and a browser reads that byte as itself.
       out += text[i];
       out += text[++i];
       continue;

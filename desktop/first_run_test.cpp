@@ -68,8 +68,12 @@ TEST(HomePageContent, PlainHostIsTheSixtyFourByteRedirect) {
 TEST(HomePageContent, MarkupCharactersAreEscaped) {
   EXPECT_EQ(HomePageContent("www.a&b'c\"<d>.com"),
             "<meta http-equiv=refresh content='0;url=http://www.a&amp;b&#39;c&quot;&lt;d&gt;.com'>");
-  // A two-byte character passes whole, whatever its trail byte.
-  EXPECT_EQ(HomePageContent("www.\x81\x27.com"), "<meta http-equiv=refresh content='0;url=http://www.\x81\x27.com'>");
+  // A two-byte character passes whole; a lead byte before a quote or a bracket is no
+  // character, and a browser would read that byte as markup, so it is escaped.
+  EXPECT_EQ(HomePageContent("www.\x81\x5C\xB0\xA1.com"),
+            "<meta http-equiv=refresh content='0;url=http://www.\x81\x5C\xB0\xA1.com'>");
+  EXPECT_EQ(HomePageContent("www.\x81\x27><b\xE4\x22\xFF.com"),
+            "<meta http-equiv=refresh content='0;url=http://www.\x81&#39;&gt;&lt;b\xE4&quot;\xFF.com'>");
 }
 
 TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
