@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/windows/types.h"
+#include "ui/types/types.h"
 
 namespace gamebox::ui {
 

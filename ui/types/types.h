@@ -1,4 +1,4 @@
-// Plain values shared by the window layer and its backends.
+// Plain values shared by the window templates, the window layer and its backends.
 #pragma once
 
 #include <cstdint>
