@@ -14,7 +14,6 @@
 namespace gamebox::lobby {
 
 inline constexpr int kTrayIconId = 100;
-inline constexpr unsigned kTrayMessage = 0x8064;  // WM_APP + 100
 inline constexpr std::size_t kTrayTipBytes = 62;
 
 class Launcher {
