@@ -53,7 +53,7 @@ class Launcher {
   // Program-wide values, for the tests to read.
   const portal::SiteValues& site() const { return site_; }
   const portal::PortalValues& portal() const { return portal_; }
-  game::GameValues& game_values() { return game_values_; }
+  const game::GameWindow& game_window() const { return game_window_; }
   std::int32_t last_refresh_time() const { return last_refresh_time_; }
 
   void BindHandlers();
@@ -63,7 +63,6 @@ class Launcher {
   platform::Services& services_;
   portal::SiteValues site_;
   portal::PortalValues portal_;
-  game::GameValues game_values_;
   game::GameWindow game_window_;
   std::int32_t last_refresh_time_ = 0;
   bool has_tray_icon_ = false;
