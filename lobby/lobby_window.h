@@ -24,6 +24,14 @@ class Launcher {
   // and runs the message loop until the program ends.
   void StartProgram();
 
+  // Program-wide values, for the tests to read.
+  const portal::PortalValues& portal() const { return portal_; }
+  const game::GameWindow& game_window() const { return game_window_; }
+  std::int32_t last_refresh_time() const { return last_refresh_time_; }
+
+ private:
+  void BindHandlers();
+
   // LobbyWindow
   void OnLobbyCreated();
   ui::Reply OnLobbyNavigating();
@@ -50,15 +58,6 @@ class Launcher {
   void OnChoiceToTray();
   void OnChoiceExit();
 
-  // Program-wide values, for the tests to read.
-  const portal::SiteValues& site() const { return site_; }
-  const portal::PortalValues& portal() const { return portal_; }
-  const game::GameWindow& game_window() const { return game_window_; }
-  std::int32_t last_refresh_time() const { return last_refresh_time_; }
-
-  void BindHandlers();
-
- private:
   ui::Windows& windows_;
   platform::Services& services_;
   portal::SiteValues site_;
