@@ -14,9 +14,8 @@ constexpr ui::WindowKind kLobby = ui::WindowKind::Lobby;
 constexpr int kBrowserHeightAllowance = 30;
 }  // namespace
 
-GameWindow::GameWindow(GameValues& values, const portal::SiteValues& site, ui::Windows& windows,
-                       platform::Services& services)
-    : values_(values), site_(site), windows_(windows), services_(services) {}
+GameWindow::GameWindow(const portal::SiteValues& site, ui::Windows& windows, platform::Services& services)
+    : site_(site), windows_(windows), services_(services) {}
 
 void GameWindow::Bind() {
   ui::WindowHandlers h;
@@ -32,18 +31,23 @@ void GameWindow::Bind() {
   windows_.SetHandlers(kGame, std::move(h));
 }
 
+void GameWindow::HandOff(std::string address) {
+  game_address_ = std::move(address);
+  windows_.Load(kGame, false);
+}
+
 // ---- Lifecycle ----
 
 void GameWindow::OnGameCreated() {
-  values_.app_mode = 1;
-  values_.hide_hint_shown = false;
+  app_mode_ = 1;
+  hide_hint_shown_ = false;
   windows_.SetIcon(kGame, ui::ProgramIconBytes());
-  windows_.SetBrowserAddress(kGame, values_.game_address);
+  windows_.SetBrowserAddress(kGame, game_address_);
   windows_.SetCaption(kGame, site_.box_title + text::Texts().creation_hint);
   RegisterGameHotkeys();
   FitBrowserToWindow();
   windows_.SetVisible(kLobby, false);
-  values_.boss_hidden = false;
+  boss_hidden_ = false;
   BindMasterMute();
 }
 
@@ -65,7 +69,7 @@ ui::Reply GameWindow::OnGameCloseRequested(ui::CloseReason /*reason*/) {
 }
 
 void GameWindow::OnGameDestroying() {
-  values_.app_mode = 0;
+  app_mode_ = 0;
   ReleaseGameHotkeys();
   windows_.SetVisible(kLobby, true);
   // The mixer belongs to this window; the mute state stays as it is.
@@ -79,7 +83,7 @@ void GameWindow::OnGameTitleChanged() {
 void GameWindow::ReloadGame() {
   // The address is read after the question: a hand-off during it counts.
   if (windows_.Confirm(text::Texts().confirm_reload_game))
-    windows_.SetBrowserAddress(kGame, values_.game_address);
+    windows_.SetBrowserAddress(kGame, game_address_);
 }
 
 ui::NativeHandle GameWindow::FindGameWindowByCaption() {
@@ -102,30 +106,34 @@ void GameWindow::SetMasterMute(bool on) {
 // ---- Hotkeys, full screen, boss key ----
 
 void GameWindow::RegisterGameHotkeys() {
-  values_.hotkey_id_f5 = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyF5);
-  values_.hotkey_id_f11 = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyF11);
-  values_.hotkey_id_ctrl_f11 = windows_.RegisterHotkey(kGame, ui::kModifierControl, kVirtualKeyF11);
-  values_.hotkey_id_esc = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyEsc);
+  // Registered in this order: the identifiers are issued in sequence.
+  const int f5 = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyF5);
+  const int f11 = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyF11);
+  const int ctrl_f11 = windows_.RegisterHotkey(kGame, ui::kModifierControl, kVirtualKeyF11);
+  const int esc = windows_.RegisterHotkey(kGame, ui::kModifierNone, kVirtualKeyEsc);
+  hotkeys_ = {{{f11, &GameWindow::ToggleFullScreen},
+               {f5, &GameWindow::ReloadGame},
+               {esc, &GameWindow::ToggleFullScreen},
+               {ctrl_f11, &GameWindow::ToggleBossKey}}};
 }
 
 void GameWindow::ReleaseGameHotkeys() {
-  windows_.ReleaseHotkey(kGame, values_.hotkey_id_f5);
-  windows_.ReleaseHotkey(kGame, values_.hotkey_id_f11);
-  windows_.ReleaseHotkey(kGame, values_.hotkey_id_ctrl_f11);
-  windows_.ReleaseHotkey(kGame, values_.hotkey_id_esc);
+  for (const HotkeyAction& hotkey : hotkeys_) windows_.ReleaseHotkey(kGame, hotkey.id);
 }
 
 void GameWindow::OnHotkeyPressed(int id, int /*unused*/) {
-  if (id == values_.hotkey_id_f11) ToggleFullScreen();
-  if (id == values_.hotkey_id_f5) ReloadGame();
-  if (id == values_.hotkey_id_esc) ToggleFullScreen();
-  if (id == values_.hotkey_id_ctrl_f11) ToggleBossKey();
+  // Every entry is compared, by index: an action's question runs a nested loop in
+  // which a new window may register new identifiers, and the later entries are
+  // compared with those. A press never carries 0, the id of a failed registration.
+  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
+    if (hotkeys_[i].id == id) (this->*hotkeys_[i].action)();
+  }
 }
 
 void GameWindow::ToggleFullScreen() {
-  values_.full_screen_on = !values_.full_screen_on;
-  if (values_.full_screen_on) {
-    values_.saved_geometry = windows_.GetRect(kGame);
+  full_screen_on_ = !full_screen_on_;
+  if (full_screen_on_) {
+    saved_geometry_ = windows_.GetRect(kGame);
     windows_.SetBorderStyle(kGame, ui::kBorderNone);
     const ui::Size screen = windows_.ScreenSize();
     windows_.Move(kGame, ui::Rect{0, 0, screen.width, screen.height});
@@ -135,19 +143,19 @@ void GameWindow::ToggleFullScreen() {
   } else {
     windows_.SetBorderStyle(kGame, ui::kBorderSizing);
     // The move raises size changed, which fits the browser again.
-    windows_.Move(kGame, values_.saved_geometry);
+    windows_.Move(kGame, saved_geometry_);
   }
 }
 
 void GameWindow::ToggleBossKey() {
   const ui::NativeHandle h = FindGameWindowByCaption();
-  if (!values_.boss_hidden) {
+  if (!boss_hidden_) {
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
-    values_.boss_hidden = true;
+    boss_hidden_ = true;
     SetMasterMute(true);
   } else {
     windows_.ShowWindow(h, ui::ShowCommand::ShowNormal);
-    values_.boss_hidden = false;
+    boss_hidden_ = false;
     SetMasterMute(false);
   }
 }
@@ -161,12 +169,12 @@ ui::Reply GameWindow::OnGameNavigating() {
   if (command == "no") return std::nullopt;
   if (command == "hiddon") {
     // The hint is shown while the window is still visible, once per window.
-    if (!values_.hide_hint_shown) {
+    if (!hide_hint_shown_) {
       windows_.Notice(text::Texts().notice_hide_hint);
-      values_.hide_hint_shown = true;
+      hide_hint_shown_ = true;
     }
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
-    values_.boss_hidden = true;
+    boss_hidden_ = true;
     SetMasterMute(true);
     return false;
   }

@@ -2,6 +2,7 @@
 // commands and pop-up links. Its handlers are bound to the GameWindow by Bind().
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -12,28 +13,41 @@
 
 namespace gamebox::game {
 
-// Program-wide values of the game window; they outlive any one GameWindow.
-struct GameValues {
-  int app_mode = 0;            // 1 exactly while a GameWindow exists
-  std::string game_address;    // written by the lobby's hand-off
-  bool hide_hint_shown = false;
-  bool boss_hidden = false;
-  bool full_screen_on = false;
-  ui::Rect saved_geometry;
-  int hotkey_id_f5 = 0, hotkey_id_f11 = 0, hotkey_id_ctrl_f11 = 0, hotkey_id_esc = 0;
-};
-
 inline constexpr int kVirtualKeyF5 = 116;
 inline constexpr int kVirtualKeyF11 = 122;
 inline constexpr int kVirtualKeyEsc = 27;
 
+// One object for the whole run: at most one game window exists at a time, and what
+// one window leaves behind (full screen and its saved place, the boss key's state,
+// the newest hand-off address) is what the next one starts from.
 class GameWindow {
  public:
-  GameWindow(GameValues& values, const portal::SiteValues& site, ui::Windows& windows,
-             platform::Services& services);
+  GameWindow(const portal::SiteValues& site, ui::Windows& windows, platform::Services& services);
 
-  // Binds the handlers below to WindowKind::Game.
+  // Binds the window's handlers to WindowKind::Game.
   void Bind();
+
+  // The lobby's hand-off: keeps the picked game's address, which a new window and
+  // every reload load, and loads the window. An open window is restored or activated
+  // instead of a second one, and keeps its page.
+  void HandOff(std::string address);
+
+  // True exactly while a game window exists.
+  bool GameOpen() const { return app_mode_ == 1; }
+  // Hidden by the boss key or the page's "hiddon"; a window shown by other means
+  // (the tray) still counts as hidden until the next boss key.
+  bool IsBossHidden() const { return boss_hidden_; }
+  bool IsFullScreen() const { return full_screen_on_; }
+
+ private:
+  friend class GameWindowPeer;  // the tests reach what no event can
+
+  using Action = void (GameWindow::*)();
+  // A registered hotkey and what its press does; id 0: the registration failed.
+  struct HotkeyAction {
+    int id = 0;
+    Action action = nullptr;
+  };
 
   void OnGameCreated();
   void OnGameSizeChanged();
@@ -55,11 +69,20 @@ class GameWindow {
   void ToggleFullScreen();
   void ToggleBossKey();
 
- private:
-  GameValues& values_;
   const portal::SiteValues& site_;
   ui::Windows& windows_;
   platform::Services& services_;
+
+  // Program-wide: these outlive any one window.
+  int app_mode_ = 0;  // 1 exactly while a window exists
+  std::string game_address_;
+  bool boss_hidden_ = false;  // reset by every new window
+  bool full_screen_on_ = false;
+  ui::Rect saved_geometry_;  // the place before full screen
+  // Per window.
+  bool hide_hint_shown_ = false;
+  // Compared with a press in this order: F11, F5, Esc, Ctrl+F11.
+  std::array<HotkeyAction, 4> hotkeys_{};
   std::unique_ptr<platform::MuteBinding> mute_;  // 系统音量1, bound per window
 };
 

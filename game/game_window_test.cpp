@@ -17,6 +17,17 @@
 #include "ui/templates/names.h"
 
 namespace gamebox::game {
+
+// What no event shows, or reaches: the place saved before full screen, the hint
+// shown once per window, and the boss key with no game window at all.
+class GameWindowPeer {
+ public:
+  static ui::Rect SavedGeometry(const GameWindow& game) { return game.saved_geometry_; }
+  static bool HideHintShown(const GameWindow& game) { return game.hide_hint_shown_; }
+  static ui::NativeHandle FindGameWindowByCaption(GameWindow& game) { return game.FindGameWindowByCaption(); }
+  static void ToggleBossKey(GameWindow& game) { game.ToggleBossKey(); }
+};
+
 namespace {
 
 using platform::memory::FakeServices;
@@ -47,10 +58,7 @@ class GameWindowTest : public testing::Test {
   }
 
   // The lobby's hand-off.
-  void OpenGame(const std::string& address = kGameAddress) {
-    values_.game_address = address;
-    windows_.Load(WindowKind::Game, false);
-  }
+  void OpenGame(const std::string& address = kGameAddress) { game_.HandOff(address); }
   MemoryWindow& Game() {
     MemoryWindow* w = backend_.Window(WindowKind::Game);
     if (w == nullptr) {
@@ -70,6 +78,15 @@ class GameWindowTest : public testing::Test {
   bool PressF11() { return Press(kNone, kVirtualKeyF11); }
   bool PressEsc() { return Press(kNone, kVirtualKeyEsc); }
   bool PressBossKey() { return Press(kCtrl, kVirtualKeyF11); }
+  // The identifier the key was registered under; 0 when its registration failed.
+  int HotkeyId(int modifiers, int key) {
+    for (const auto& [id, combination] : Game().hotkeys()) {
+      if (combination == std::pair{modifiers, key}) return id;
+    }
+    return 0;
+  }
+  Rect SavedGeometry() const { return GameWindowPeer::SavedGeometry(game_); }
+  bool HideHintShown() const { return GameWindowPeer::HideHintShown(game_); }
   // The tray's "show" brings the hidden window back in its normal state.
   void ShowFromTray() {
     windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
@@ -89,30 +106,42 @@ class GameWindowTest : public testing::Test {
   }
   const std::vector<std::string>& Navigations() { return Game().browser().navigations; }
   const platform::memory::FakeMuteState& Mute() const { return fakes_.mixer.state; }
-  std::size_t LogIndex(const std::string& entry) const {
+  // Position of the first log entry equal to `entry` at or after `from`; the log's size when none.
+  std::size_t LogIndex(const std::string& entry, std::size_t from = 0) const {
     const auto& log = backend_.log();
-    return static_cast<std::size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+    const auto start = log.begin() + static_cast<long>(std::min(from, log.size()));
+    return static_cast<std::size_t>(std::find(start, log.end(), entry) - log.begin());
   }
 
   MemoryBackend backend_;
   FakeServices fakes_;
   ui::Windows windows_{backend_, fakes_.shell};
-  GameValues values_;
   portal::SiteValues site_;
-  GameWindow game_{values_, site_, windows_, fakes_.services};
+  GameWindow game_{site_, windows_, fakes_.services};
 };
 
 // ---- Creation and captions ----
 
 TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
-  values_.hide_hint_shown = true;
-  values_.boss_hidden = true;
-  values_.full_screen_on = true;
-  values_.saved_geometry = Rect{5, 6, 700, 500};
+  // An earlier window leaves the hint shown, itself hidden and full screen on, with
+  // the place it had before.
+  OpenGame();
+  Game().UserResizes(Rect{5, 6, 700, 500});
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  PressF11();
+  EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+  ASSERT_TRUE(HideHintShown());
+  ASSERT_TRUE(game_.IsBossHidden());
+  ASSERT_TRUE(game_.IsFullScreen());
+  ASSERT_EQ(SavedGeometry(), (Rect{5, 6, 700, 500}));
+  const int binds_before = Mute().binds;
+  const std::size_t writes_before = Mute().writes.size();
+  const std::size_t log_before = backend_.log().size();
 
   // Step 8 hides the lobby: everything before it is done, nothing after it yet.
   struct AtLobbyHidden {
-    int app_mode;
+    bool game_open;
     bool hide_hint_shown;
     bool icon_set;
     std::vector<std::string> navigations;
@@ -127,22 +156,22 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
   lobby.hidden = [&] {
     MemoryWindow& g = Game();
     const auto icon = ui::ProgramIconBytes();
-    seen = AtLobbyHidden{values_.app_mode,
-                         values_.hide_hint_shown,
+    seen = AtLobbyHidden{game_.GameOpen(),
+                         HideHintShown(),
                          !g.icon().empty() && std::equal(icon.begin(), icon.end(), g.icon().begin(), g.icon().end()),
                          g.browser().navigations,
                          g.Caption(),
                          g.hotkeys().size(),
                          BrowserSize(),
-                         values_.boss_hidden,
-                         Mute().binds};
+                         game_.IsBossHidden(),
+                         Mute().binds - binds_before};
   };
   windows_.SetHandlers(WindowKind::Lobby, lobby);
 
   OpenGame();
 
   ASSERT_TRUE(seen.has_value());
-  EXPECT_EQ(seen->app_mode, 1);
+  EXPECT_TRUE(seen->game_open);
   EXPECT_FALSE(seen->hide_hint_shown);
   EXPECT_TRUE(seen->icon_set);
   EXPECT_EQ(seen->navigations, std::vector<std::string>{kGameAddress});
@@ -152,16 +181,17 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
   EXPECT_TRUE(seen->boss_hidden);
   EXPECT_EQ(seen->mixer_binds, 0);
 
-  EXPECT_FALSE(values_.boss_hidden);
-  EXPECT_EQ(Mute().binds, 1);
+  EXPECT_FALSE(game_.IsBossHidden());
+  EXPECT_EQ(Mute().binds, binds_before + 1);
   // Bound before the first show, which switches the sound on.
-  EXPECT_EQ(Mute().writes, std::vector<bool>{false});
-  EXPECT_LT(LogIndex("hide Lobby"), LogIndex("show Game"));
+  EXPECT_EQ(std::vector<bool>(Mute().writes.begin() + static_cast<long>(writes_before), Mute().writes.end()),
+            std::vector<bool>{false});
+  EXPECT_LT(LogIndex("hide Lobby", log_before), LogIndex("show Game", log_before));
   EXPECT_TRUE(GameVisible());
   EXPECT_FALSE(LobbyVisible());
   // Full screen and its saved place outlive windows.
-  EXPECT_TRUE(values_.full_screen_on);
-  EXPECT_EQ(values_.saved_geometry, (Rect{5, 6, 700, 500}));
+  EXPECT_TRUE(game_.IsFullScreen());
+  EXPECT_EQ(SavedGeometry(), (Rect{5, 6, 700, 500}));
   EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
 }
 
@@ -212,15 +242,15 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
   Game().UserResizes(Rect{100, 50, 1000, 700});
 
   EXPECT_TRUE(PressF11());
-  EXPECT_TRUE(values_.full_screen_on);
-  EXPECT_EQ(values_.saved_geometry, (Rect{100, 50, 1000, 700}));
+  EXPECT_TRUE(game_.IsFullScreen());
+  EXPECT_EQ(SavedGeometry(), (Rect{100, 50, 1000, 700}));
   EXPECT_EQ(Game().border_style(), ui::kBorderNone);
   EXPECT_EQ(GameRect(), kScreen);
   EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
 
   // Esc is the same toggle.
   EXPECT_TRUE(PressEsc());
-  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(game_.IsFullScreen());
   EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
   EXPECT_EQ(GameRect(), (Rect{100, 50, 1000, 700}));
   EXPECT_EQ(BrowserSize(), (Size{1000, 670}));
@@ -228,7 +258,7 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
   // Esc outside full screen enters it, saving the place the window has now.
   Game().UserResizes(Rect{200, 100, 900, 600});
   EXPECT_TRUE(PressEsc());
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_EQ(GameRect(), kScreen);
   EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
   EXPECT_TRUE(PressF11());
@@ -240,56 +270,56 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
 
 TEST_F(GameWindowTest, EachWindowRegistersFourNewHotkeysAndReleasesThemWhenDestroyed) {
   OpenGame();
-  EXPECT_EQ(values_.hotkey_id_f5, 33001);
-  EXPECT_EQ(values_.hotkey_id_f11, 33002);
-  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33003);
-  EXPECT_EQ(values_.hotkey_id_esc, 33004);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF5), 33001);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF11), 33002);
+  EXPECT_EQ(HotkeyId(kCtrl, kVirtualKeyF11), 33003);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyEsc), 33004);
   const std::map<int, std::pair<int, int>> first{
       {33001, {kNone, 116}}, {33002, {kNone, 122}}, {33003, {kCtrl, 122}}, {33004, {kNone, 27}}};
   EXPECT_EQ(Game().hotkeys(), first);
 
   // Step 3 of the destruction shows the lobby: the hotkeys are gone by then.
   std::optional<std::size_t> hotkeys_when_lobby_shown;
-  std::optional<int> app_mode_when_lobby_shown;
+  std::optional<bool> game_open_when_lobby_shown;
   ui::WindowHandlers lobby;
   lobby.shown = [&] {
     hotkeys_when_lobby_shown = Game().hotkeys().size();
-    app_mode_when_lobby_shown = values_.app_mode;
+    game_open_when_lobby_shown = game_.GameOpen();
   };
   windows_.SetHandlers(WindowKind::Lobby, lobby);
 
   EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
   EXPECT_FALSE(GameLoaded());
   EXPECT_EQ(hotkeys_when_lobby_shown, 0u);
-  EXPECT_EQ(app_mode_when_lobby_shown, 0);
+  EXPECT_EQ(game_open_when_lobby_shown, false);
   EXPECT_TRUE(LobbyVisible());
   EXPECT_EQ(Mute().releases, 1);
 
   OpenGame();
-  EXPECT_EQ(values_.hotkey_id_f5, 33005);
-  EXPECT_EQ(values_.hotkey_id_f11, 33006);
-  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33007);
-  EXPECT_EQ(values_.hotkey_id_esc, 33008);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF5), 33005);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF11), 33006);
+  EXPECT_EQ(HotkeyId(kCtrl, kVirtualKeyF11), 33007);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyEsc), 33008);
   EXPECT_EQ(Game().hotkeys().size(), 4u);
   EXPECT_EQ(Mute().binds, 2);
   EXPECT_TRUE(PressF11());
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
 }
 
 TEST_F(GameWindowTest, KeyHeldElsewhereDoesNothingAndTheOthersWork) {
   backend_.HoldKeyElsewhere(kNone, kVirtualKeyF11);
   OpenGame();
-  EXPECT_EQ(values_.hotkey_id_f5, 33001);
-  EXPECT_EQ(values_.hotkey_id_f11, 0);
-  EXPECT_EQ(values_.hotkey_id_ctrl_f11, 33003);  // the failed one used up its number
-  EXPECT_EQ(values_.hotkey_id_esc, 33004);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF5), 33001);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyF11), 0);
+  EXPECT_EQ(HotkeyId(kCtrl, kVirtualKeyF11), 33003);  // the failed one used up its number
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyEsc), 33004);
 
   EXPECT_FALSE(PressF11());
-  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(game_.IsFullScreen());
   EXPECT_EQ(GameRect(), kCentred);
 
   EXPECT_TRUE(PressEsc());
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_TRUE(PressBossKey());
   EXPECT_FALSE(GameVisible());
   EXPECT_TRUE(PressF5());
@@ -299,13 +329,13 @@ TEST_F(GameWindowTest, KeyHeldElsewhereDoesNothingAndTheOthersWork) {
 TEST_F(GameWindowTest, EscHeldElsewhereReachesTheWindowAndAsksBeforeClosing) {
   backend_.HoldKeyElsewhere(kNone, kVirtualKeyEsc);
   OpenGame();
-  EXPECT_EQ(values_.hotkey_id_esc, 0);
+  EXPECT_EQ(HotkeyId(kNone, kVirtualKeyEsc), 0);
   EXPECT_FALSE(PressEsc());
   // The window's own Esc is a close request.
   EXPECT_FALSE(CloseGame(MessageBoxAnswer::Cancel));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_close_game});
   EXPECT_TRUE(GameLoaded());
-  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(game_.IsFullScreen());
 }
 
 // ---- Boss key ----
@@ -317,7 +347,7 @@ TEST_F(GameWindowTest, BossKeyHidesAndMutesThenShowsNormalAndUnmutes) {
 
   EXPECT_TRUE(PressBossKey());
   EXPECT_FALSE(GameVisible());
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
   EXPECT_FALSE(LobbyVisible());
 
@@ -326,7 +356,7 @@ TEST_F(GameWindowTest, BossKeyHidesAndMutesThenShowsNormalAndUnmutes) {
   EXPECT_FALSE(Game().IsMinimized());
   EXPECT_GT(Game().activations(), activations);
   EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsBossHidden());
   // First show; boss key on; the show; the boss key's own switch-off.
   EXPECT_EQ(Mute().writes, (std::vector<bool>{false, true, false, false}));
 }
@@ -337,17 +367,17 @@ TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
   ShowFromTray();
   EXPECT_TRUE(GameVisible());
   EXPECT_EQ(Mute().muted, false);
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
 
   PressBossKey();
   EXPECT_TRUE(GameVisible());
   EXPECT_FALSE(Game().IsMinimized());
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, false);
 
   PressBossKey();
   EXPECT_FALSE(GameVisible());
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
 }
 
@@ -379,14 +409,14 @@ TEST_F(GameWindowTest, AnotherWindowWithTheSameCaptionTakesTheShowWindow) {
   EXPECT_NE(LogIndex("showwindow foreign"), backend_.log().size());
   EXPECT_TRUE(GameVisible());
   // The state and the mute change all the same.
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
 }
 
 TEST_F(GameWindowTest, WithoutAGameWindowNothingIsFoundByCaption) {
   // The lobby has no caption here; an empty caption must not find it.
-  EXPECT_EQ(game_.FindGameWindowByCaption(), 0u);
-  game_.ToggleBossKey();
+  EXPECT_EQ(GameWindowPeer::FindGameWindowByCaption(game_), 0u);
+  GameWindowPeer::ToggleBossKey(game_);
   EXPECT_TRUE(LobbyVisible());
 }
 
@@ -397,7 +427,7 @@ TEST_F(GameWindowTest, WindowClosedInFullScreenMakesTheNextWindowsFirstToggleLea
   Game().UserResizes(Rect{100, 50, 1000, 700});
   PressF11();
   EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_TRUE(LobbyVisible());
 
   OpenGame();
@@ -405,15 +435,15 @@ TEST_F(GameWindowTest, WindowClosedInFullScreenMakesTheNextWindowsFirstToggleLea
   EXPECT_EQ(GameRect(), kCentred);
 
   PressF11();
-  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(game_.IsFullScreen());
   EXPECT_EQ(Game().border_style(), ui::kBorderSizing);
   EXPECT_EQ(GameRect(), (Rect{100, 50, 1000, 700}));
   EXPECT_EQ(BrowserSize(), (Size{1000, 670}));
 
   PressF11();
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_EQ(GameRect(), kScreen);
-  EXPECT_EQ(values_.saved_geometry, (Rect{100, 50, 1000, 700}));
+  EXPECT_EQ(SavedGeometry(), (Rect{100, 50, 1000, 700}));
 }
 
 // ---- Questions ----
@@ -422,7 +452,7 @@ TEST_F(GameWindowTest, CloseAsksAndOnlyOkCloses) {
   OpenGame();
   EXPECT_FALSE(CloseGame(MessageBoxAnswer::Cancel));
   EXPECT_TRUE(GameLoaded());
-  EXPECT_EQ(values_.app_mode, 1);
+  EXPECT_TRUE(game_.GameOpen());
   EXPECT_FALSE(LobbyVisible());
 
   // A log-off or shut-down asks the same and Cancel refuses it.
@@ -440,7 +470,7 @@ TEST_F(GameWindowTest, CloseAsksAndOnlyOkCloses) {
 
   EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
   EXPECT_FALSE(GameLoaded());
-  EXPECT_EQ(values_.app_mode, 0);
+  EXPECT_FALSE(game_.GameOpen());
   EXPECT_TRUE(LobbyVisible());
 }
 
@@ -464,7 +494,7 @@ TEST_F(GameWindowTest, ReloadLoadsTheNewestHandOffAddressOnlyOnOk) {
 
   // A hand-off while the question is open counts too.
   backend_.OnNextMessageBox([&] {
-    values_.game_address = "http://game.test/go.asp?id=9";
+    OpenGame("http://game.test/go.asp?id=9");
     return MessageBoxAnswer::Ok;
   });
   PressF5();
@@ -492,7 +522,7 @@ TEST_F(GameWindowTest, KeysStillWorkWhileAQuestionIsOpen) {
     return MessageBoxAnswer::Cancel;
   });
   PressF5();
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_FALSE(GameVisible());
   EXPECT_EQ(Navigations().size(), 2u);
 
@@ -572,8 +602,8 @@ TEST_F(GameWindowTest, MaxMinAndExitOnlyCancelTheNavigation) {
   EXPECT_FALSE(Game().IsMinimized());
   EXPECT_FALSE(Game().IsMaximized());
   EXPECT_EQ(GameRect(), kCentred);
-  EXPECT_FALSE(values_.full_screen_on);
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsFullScreen());
+  EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_TRUE(backend_.message_boxes().empty());
   EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
   EXPECT_EQ(Mute().writes, std::vector<bool>{false});
@@ -588,19 +618,19 @@ TEST_F(GameWindowTest, NearMissesOfPageCommandsNavigate) {
     EXPECT_EQ(Game().browser().current_address, target);
   }
   EXPECT_TRUE(GameVisible());
-  EXPECT_FALSE(values_.full_screen_on);
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsFullScreen());
+  EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_TRUE(backend_.message_boxes().empty());
 }
 
 TEST_F(GameWindowTest, FullIsTheFullScreenToggle) {
   OpenGame();
   EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full"));
-  EXPECT_TRUE(values_.full_screen_on);
+  EXPECT_TRUE(game_.IsFullScreen());
   EXPECT_EQ(GameRect(), kScreen);
   EXPECT_EQ(BrowserSize(), (Size{1920, 1080}));
   EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full"));
-  EXPECT_FALSE(values_.full_screen_on);
+  EXPECT_FALSE(game_.IsFullScreen());
   EXPECT_EQ(GameRect(), kCentred);
   EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
 }
@@ -631,15 +661,15 @@ TEST_F(GameWindowTest, HiddonHintsOncePerWindowThenHidesAndMutes) {
   EXPECT_EQ(backend_.message_boxes()[0].text, T().notice_hide_hint);
   EXPECT_EQ(backend_.message_boxes()[0].kind, MessageBoxKind::Notice);
   EXPECT_EQ(visible_during_hint, true);
-  EXPECT_TRUE(values_.hide_hint_shown);
+  EXPECT_TRUE(HideHintShown());
   EXPECT_FALSE(GameVisible());
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
 
   // The boss key shows it again.
   PressBossKey();
   EXPECT_TRUE(GameVisible());
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, false);
 
   // No hint the second time; the tray shows it but the boss key still counts it hidden.
@@ -651,18 +681,18 @@ TEST_F(GameWindowTest, HiddonHintsOncePerWindowThenHidesAndMutes) {
   EXPECT_EQ(Mute().muted, false);
   PressBossKey();
   EXPECT_TRUE(GameVisible());
-  EXPECT_FALSE(values_.boss_hidden);
+  EXPECT_FALSE(game_.IsBossHidden());
 
   // "hiddon" while already hidden by the boss key keeps it hidden and muted.
   PressBossKey();
   EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
   EXPECT_FALSE(GameVisible());
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
 
   // A new window hints once more.
   EXPECT_TRUE(CloseGame(MessageBoxAnswer::Ok));
   OpenGame();
-  EXPECT_FALSE(values_.hide_hint_shown);
+  EXPECT_FALSE(HideHintShown());
   backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
   EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
   ASSERT_EQ(backend_.message_boxes().size(), 3u);
@@ -674,7 +704,7 @@ TEST_F(GameWindowTest, HiddonWithAnotherWindowOfTheSameCaptionStillMutes) {
   backend_.AddForeignWindow(Caption(), /*before_ours=*/true);
   EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
   EXPECT_TRUE(GameVisible());
-  EXPECT_TRUE(values_.boss_hidden);
+  EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
 }
 

@@ -19,7 +19,7 @@ constexpr double kRefreshLockSeconds = 10;
 }  // namespace
 
 Launcher::Launcher(ui::Windows& windows, platform::Services& services)
-    : windows_(windows), services_(services), game_window_(game_values_, site_, windows, services) {}
+    : windows_(windows), services_(services), game_window_(site_, windows, services) {}
 
 void Launcher::StartProgram() {
   BindHandlers();
@@ -64,7 +64,6 @@ void Launcher::BindHandlers() {
 // ---- LobbyWindow ----
 
 void Launcher::OnLobbyCreated() {
-  game_values_.app_mode = 0;
   // Blocks until the lookup is answered; no window is on screen yet.
   site_.site_name = portal::ResolveSiteIdentity(services_);
   // The splash shows itself, waits and shows the lobby inside its load.
@@ -92,9 +91,7 @@ void Launcher::OnLobbyCreated() {
 ui::Reply Launcher::OnLobbyNavigating() {
   const std::string target = windows_.BrowserAddress(WindowKind::Lobby);
   if (!text::Contains(target, kHandOffMarker)) return std::nullopt;
-  game_values_.game_address = target;
-  // An open game window is restored or activated instead of a second one.
-  windows_.Load(WindowKind::Game, false);
+  game_window_.HandOff(target);
   return false;
 }
 
@@ -164,7 +161,7 @@ void Launcher::OnTrayEvent(unsigned mouse_message) {
 }
 
 void Launcher::ShowActiveWindow() {
-  const WindowKind kind = game_values_.app_mode == 1 ? WindowKind::Game : WindowKind::Lobby;
+  const WindowKind kind = game_window_.GameOpen() ? WindowKind::Game : WindowKind::Lobby;
   windows_.SetPositionState(kind, ui::PositionState::Normal);
   windows_.SetVisible(kind, true);
 }
@@ -174,7 +171,7 @@ void Launcher::OnTrayMenuShow() { ShowActiveWindow(); }
 void Launcher::OnTrayMenuSite() { OpenOfficialSite(); }
 
 void Launcher::OnTrayMenuExit() {
-  if (game_values_.app_mode == 1 && !windows_.Confirm(text::Texts().confirm_exit_box)) return;
+  if (game_window_.GameOpen() && !windows_.Confirm(text::Texts().confirm_exit_box)) return;
   ExitProgram();
 }
 

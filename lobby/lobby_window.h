@@ -14,7 +14,6 @@
 namespace gamebox::lobby {
 
 inline constexpr int kTrayIconId = 100;
-inline constexpr unsigned kTrayMessage = 0x8064;  // WM_APP + 100
 inline constexpr std::size_t kTrayTipBytes = 62;
 
 class Launcher {
@@ -24,6 +23,14 @@ class Launcher {
   // Binds every window's handlers, loads the lobby (which runs the whole start-up)
   // and runs the message loop until the program ends.
   void StartProgram();
+
+  // Program-wide values, for the tests to read.
+  const portal::PortalValues& portal() const { return portal_; }
+  const game::GameWindow& game_window() const { return game_window_; }
+  std::int32_t last_refresh_time() const { return last_refresh_time_; }
+
+ private:
+  void BindHandlers();
 
   // LobbyWindow
   void OnLobbyCreated();
@@ -51,20 +58,10 @@ class Launcher {
   void OnChoiceToTray();
   void OnChoiceExit();
 
-  // Program-wide values, for the tests to read.
-  const portal::SiteValues& site() const { return site_; }
-  const portal::PortalValues& portal() const { return portal_; }
-  game::GameValues& game_values() { return game_values_; }
-  std::int32_t last_refresh_time() const { return last_refresh_time_; }
-
-  void BindHandlers();
-
- private:
   ui::Windows& windows_;
   platform::Services& services_;
   portal::SiteValues site_;
   portal::PortalValues portal_;
-  game::GameValues game_values_;
   game::GameWindow game_window_;
   std::int32_t last_refresh_time_ = 0;
   bool has_tray_icon_ = false;

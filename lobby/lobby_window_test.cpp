@@ -43,6 +43,12 @@ class LobbyTest : public ::testing::Test {
     ASSERT_FALSE(Lobby().PageNavigates(address));
     ASSERT_NE(Game(), nullptr);
   }
+  // F5 in the game window answered with OK; the address it loads.
+  std::string ReloadGame() {
+    backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+    EXPECT_TRUE(Game()->PressHotkey(ui::kModifierNone, game::kVirtualKeyF5));
+    return Game()->browser().navigations.back();
+  }
   // Hides the lobby through the close choice's "最小化到托盘".
   void ToTray() {
     backend.WhileModal([this] { Choice()->Click("最小化到托盘"); });
@@ -112,7 +118,7 @@ TEST_F(LobbyTest, StartUpOrder) {
   EXPECT_EQ(backend.windows_created(WindowKind::Splash), 1);
   EXPECT_FALSE(backend.Window(WindowKind::Splash)->IsVisible());
   EXPECT_TRUE(LobbyShownNormal());
-  EXPECT_EQ(launcher.game_values().app_mode, 0);
+  EXPECT_FALSE(launcher.game_window().GameOpen());
 }
 
 TEST_F(LobbyTest, LobbySettingsAfterStartUp) {
@@ -183,12 +189,17 @@ TEST(LobbyHandOff, MarkerTable) {
     EXPECT_EQ(went_ahead, !c.hands_off) << c.target;
     EXPECT_EQ(backend.windows_created(WindowKind::Game), c.hands_off ? 1 : 0) << c.target;
     if (c.hands_off) {
-      EXPECT_EQ(launcher.game_values().game_address, c.target);
       EXPECT_EQ(lobby.browser().CurrentAddress(), page_before) << "the lobby keeps its page";
       ASSERT_NE(backend.Window(WindowKind::Game), nullptr);
       EXPECT_EQ(backend.Window(WindowKind::Game)->browser().navigations.back(), c.target);
+      // The game keeps the address it was handed: a reload loads it again.
+      backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+      EXPECT_TRUE(backend.Window(WindowKind::Game)->PressHotkey(ui::kModifierNone, game::kVirtualKeyF5));
+      EXPECT_EQ(backend.Window(WindowKind::Game)->browser().navigations,
+                (std::vector<std::string>{c.target, c.target}));
     } else {
-      EXPECT_TRUE(launcher.game_values().game_address.empty()) << c.target;
+      EXPECT_EQ(backend.Window(WindowKind::Game), nullptr) << c.target;
+      EXPECT_FALSE(launcher.game_window().GameOpen()) << c.target;
       EXPECT_EQ(lobby.browser().CurrentAddress(), c.target);
     }
   }
@@ -197,20 +208,22 @@ TEST(LobbyHandOff, MarkerTable) {
 TEST_F(LobbyTest, SecondHandOffRestoresTheOpenGameAndKeepsTheNewAddress) {
   Start();
   OpenGame("http://www.example.com/go.asp?id=1");
-  EXPECT_EQ(launcher.game_values().app_mode, 1);
+  EXPECT_TRUE(launcher.game_window().GameOpen());
   EXPECT_FALSE(Lobby().IsVisible());
 
   Game()->Show(ui::ShowCommand::Minimize);
   EXPECT_FALSE(Lobby().PageNavigates("http://www.example.com/go.asp?id=2"));
   EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
   EXPECT_FALSE(Game()->IsMinimized());
-  EXPECT_EQ(launcher.game_values().game_address, "http://www.example.com/go.asp?id=2");
+  // The open window keeps its page; the next reload loads the newer address.
+  EXPECT_EQ(Game()->browser().navigations, std::vector<std::string>{"http://www.example.com/go.asp?id=1"});
+  EXPECT_EQ(ReloadGame(), "http://www.example.com/go.asp?id=2");
 
   const int activations = Game()->activations();
   EXPECT_FALSE(Lobby().PageNavigates("http://www.example.com/go.asp?id=3"));
   EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
   EXPECT_EQ(Game()->activations(), activations + 1);
-  EXPECT_EQ(launcher.game_values().game_address, "http://www.example.com/go.asp?id=3");
+  EXPECT_EQ(ReloadGame(), "http://www.example.com/go.asp?id=3");
 }
 
 // ---- Minimise and refresh ----

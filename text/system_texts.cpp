@@ -28,9 +28,6 @@ const SystemTexts& Texts() {
     t.shortcut_description_suffix = Gbk("盒子快捷方式");
     t.home_page_prefix = Gbk("访问");
     t.home_page_suffix = Gbk("官方网站.html");
-    t.tray_menu_show = Gbk("显示程序窗口");
-    t.tray_menu_site = Gbk("访问官方网站");
-    t.tray_menu_exit = Gbk("退出游戏盒子");
     return t;
   }();
   return texts;

@@ -22,9 +22,6 @@ struct SystemTexts {
   Bytes shortcut_description_suffix;  // 盒子快捷方式
   Bytes home_page_prefix;        // 访问
   Bytes home_page_suffix;        // 官方网站.html
-  Bytes tray_menu_show;          // 显示程序窗口
-  Bytes tray_menu_site;          // 访问官方网站
-  Bytes tray_menu_exit;          // 退出游戏盒子
 };
 
 const SystemTexts& Texts();

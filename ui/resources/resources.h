@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ui/templates/template.h"
+#include "ui/types/types.h"
 
 namespace gamebox::ui {
 

@@ -1,4 +1,4 @@
-// Names of the controls and menus the handlers address.
+// Names of the controls and menus the handlers address (the templates name the rest).
 #pragma once
 
 #include <string_view>
@@ -20,16 +20,11 @@ inline constexpr int kTrayMenuSite = 1;  // 访问官方网站
 inline constexpr int kTrayMenuExit = 2;  // 退出游戏盒子
 
 // GameWindow
-inline constexpr std::string_view kGameHotkeyLabel = "标签1";
 inline constexpr std::string_view kGameLink = "超级链接框1";
-inline constexpr std::string_view kGameVolume = "系统音量1";
 
 // CloseChoiceWindow
 inline constexpr std::string_view kChoiceCancel = "取消当前选择操作";
 inline constexpr std::string_view kChoiceExit = "退出程序";
 inline constexpr std::string_view kChoiceToTray = "最小化到托盘";
-
-// SplashWindow
-inline constexpr std::string_view kSplashProgress = "图片框1";
 
 }  // namespace gamebox::ui::names

@@ -1,12 +1,13 @@
-// Window templates: the windows' layouts as data. Texts here are UTF-8 (the
-// backends show them); control names are the program's identifiers for them.
+// Window templates: the windows' layouts as data. Texts here are UTF-8 (the backends
+// show them); control names are the program's identifiers for them. Every member has
+// a default, so a template names only what differs (designated initialisers).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ui/windows/types.h"
+#include "ui/types/types.h"
 
 namespace gamebox::ui {
 
@@ -20,26 +21,15 @@ struct Color {
 };
 inline constexpr Color kSystemColor{0, 0, 0, true};
 
-enum class ImageId {
-  None,
-  CloseNormal, CloseHover, ClosePressed,
-  MinimiseNormal, MinimiseHover, MinimisePressed,
-  Refresh,
-  LobbyCorner,
-  LobbyStrip,
-  SplashBackground,
-  SplashProgress,
-};
-
 struct Font {
-  std::string family_utf8;  // empty: the system's default GUI font
+  std::string family_utf8{};  // empty: the system's default GUI font
   int height = 0;           // character height in pixels; 0: the default
 };
 
 struct ControlTemplate {
   ControlKind kind = ControlKind::PictureBox;
-  std::string name;    // unique within the window
-  std::string parent;  // empty: the window; otherwise a picture box of it
+  std::string name{};    // unique within the window
+  std::string parent{};  // empty: the window; otherwise a picture box of it
   Rect rect;
   bool visible = true;
   bool tab_stop = false;
@@ -53,31 +43,31 @@ struct ControlTemplate {
   bool stretch = false;
   bool animate = false;
   // Label, push button and hyperlink caption; hyperlink address.
-  std::string text_utf8;
-  std::string address;
-  Font font;
+  std::string text_utf8{};
+  std::string address{};
+  Font font{};
   Color text_color{0, 0, 0, false};
   bool word_wrap = false;
 };
 
 struct MenuTemplate {
-  std::string name;
-  std::vector<std::string> items_utf8;
+  std::string name{};
+  std::vector<std::string> items_utf8{};
 };
 
 struct WindowTemplate {
   WindowKind kind = WindowKind::Lobby;
   Size size;
   Frame frame = Frame::Sizing;
-  std::string caption_utf8;
+  std::string caption_utf8{};
   bool visible = true;  // shown when its load has run the creation handler
   bool taskbar_button = true;
   bool drag_by_client_area = false;
   bool esc_closes = true;
   Color background = kSystemColor;
   ImageId background_image = ImageId::None;  // tiled from the top-left corner
-  std::vector<ControlTemplate> controls;     // stacking order, top-most first
-  std::vector<MenuTemplate> menus;           // hidden pop-up menus
+  std::vector<ControlTemplate> controls{};   // stacking order, top-most first
+  std::vector<MenuTemplate> menus{};         // hidden pop-up menus
 };
 
 const WindowTemplate& TemplateFor(WindowKind kind);

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "ui/templates/template.h"
-#include "ui/windows/types.h"
+#include "ui/types/types.h"
 
 namespace gamebox::ui {
 

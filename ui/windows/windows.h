@@ -15,7 +15,7 @@
 
 #include "platform/shell.h"
 #include "ui/windows/backend.h"
-#include "ui/windows/types.h"
+#include "ui/types/types.h"
 
 namespace gamebox::ui {
 

@@ -1,4 +1,4 @@
-// Plain values shared by the window layer and its backends.
+// Plain values shared by the window templates, the window layer and its backends.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,18 @@ inline constexpr int kModifierControl = 1;
 // Border styles a running window is given.
 inline constexpr int kBorderNone = 0;
 inline constexpr int kBorderSizing = 1;
+
+// The program's embedded images, as the templates name them and the resources hold them.
+enum class ImageId {
+  None,
+  CloseNormal, CloseHover, ClosePressed,
+  MinimiseNormal, MinimiseHover, MinimisePressed,
+  Refresh,
+  LobbyCorner,
+  LobbyStrip,
+  SplashBackground,
+  SplashProgress,
+};
 
 // Largest width or height a control takes.
 inline constexpr int kMaxControlExtent = 32627;
