@@ -59,6 +59,8 @@ icons_at() {
   done
 }
 check "the icon is in the hicolor theme at 16, 24, 32 and 48 pixels" icons_at 16 24 32 48
+check "a file manager types the program as a program, not as a Windows one" \
+  equals "application/x-executable" "$(gio info -a standard::content-type "$program" | sed -n 's/^ *standard::content-type: //p')"
 check "desktop-file-validate accepts the menu entry" desktop-file-validate "$ENTRY"
 exec_line=$(sed -n 's/^Exec=//p' "$ENTRY" | head -n 1)
 check "the menu entry starts the program by its full path" equals "$program" "$exec_line"
