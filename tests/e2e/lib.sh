@@ -179,7 +179,9 @@ start_sound() {
   export PULSE_SERVER=$server
 }
 
-# start_portal [EXTRA ARGS]: the demo portal on a free port of 127.0.0.1. Exports PORTAL_PORT,
+# start_portal [EXTRA ARGS]: the demo portal, with the tests' fixture pages (tests/fixtures/portal-pages:
+# the lobby with its signature panel, the game toolbar with all six page commands), on a free port of
+# 127.0.0.1. Exports PORTAL_PORT,
 # PORTAL_LOG (its access log), PORTAL_URL, and for the launcher GAMEBOX_SITE_LOOKUP_HOST,
 # GAMEBOX_SIGNING_KEY (TestKey123 unless already set) and http_proxy (the browser reaches the
 # official hosts www.<site>.com through the portal).
@@ -187,7 +189,8 @@ start_portal() {
   export GAMEBOX_SIGNING_KEY=${GAMEBOX_SIGNING_KEY:-TestKey123}
   PORTAL_LOG="$E2E_TMP/portal-access.log"
   : >"$PORTAL_LOG"
-  e2e_spawn portal python3 "$E2E_ROOT/tools/demo-portal/server.py" --port 0 --log "$PORTAL_LOG" "$@"
+  e2e_spawn portal python3 "$E2E_ROOT/tools/demo-portal/server.py" --port 0 --log "$PORTAL_LOG" \
+    --pages "$E2E_ROOT/tests/fixtures/portal-pages" "$@"
   local out="$E2E_TMP/portal.log"
   wait_for "head -n 1 $(printf '%q' "$out") | grep -q '^PORT [0-9]'" 10 || { e2e_log "$(cat "$out")"; return 1; }
   PORTAL_PORT=$(head -n 1 "$out" | cut -d' ' -f2)

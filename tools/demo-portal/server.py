@@ -5,11 +5,16 @@ It answers the site lookup, serves the signed lobby page and the game pages, and
 browser's HTTP proxy: a request for "http://www.<site>.com/..." is answered here as if this server
 were that host, so the launcher's browser can be pointed at it with http_proxy.
 
-    server.py [--port N] [--signing-key KEY | --settings gamebox.ini] [--log FILE]
+    server.py [--port N] [--signing-key KEY | --settings gamebox.ini] [--log FILE] [--pages DIR]
 
 --port 0 (the default) picks a free port. The first line on stdout is "PORT <n>" once the server
 listens. The signing key comes from --signing-key, else the environment's GAMEBOX_SIGNING_KEY,
 else the SigningKey= line of the --settings file: the same names the launcher reads.
+
+--pages DIR (or GAMEBOX_PORTAL_PAGES) puts a folder of pages before the demo's own: a file there
+named like one of the demo's templates (lobby.html, toolbar.html, extras.html, ...) replaces it,
+and any other file is served at its own name ("/GO.ASP" for a file GO.ASP). The end-to-end tests
+use it for their fixture pages (tests/fixtures/portal-pages/); the demo shows its own site.
 
 Access log: one line per request, fields separated by single blanks, the user agent last:
     <UTC time> <method> <target> host=<Host or -> status=<code> [lobby=valid|lobby=INVALID]
@@ -101,9 +106,36 @@ def signature_valid(query, site, signing_key):
     return sign == request_sign(tid, site, signing_key, time)
 
 
+# The folder of fixture pages put before the demo's own (--pages), or None.
+OVERLAY = None
+
+
+def page_path(name):
+    for folder in (OVERLAY, PAGES, GAMES):
+        if folder and os.path.isfile(os.path.join(folder, name)):
+            return os.path.join(folder, name)
+    return None
+
+
 def read_page(name):
-    with open(os.path.join(PAGES, name), encoding="utf-8") as f:
-        return f.read()
+    """A page template: the overlay's, else the demo's; a missing optional template is empty."""
+    path = page_path(name)
+    if path is None:
+        return ""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if text.startswith("<!--") and not text.startswith("<!DOCTYPE"):  # a fragment's leading comment line
+        text = text.split("\n", 1)[1]
+    return text
+
+
+def overlay_page(path):
+    """The overlay's own page served at /NAME, or None."""
+    name = path.lstrip("/")
+    if OVERLAY is None or not name or "/" in name or name.startswith("."):
+        return None
+    full = os.path.join(OVERLAY, name)
+    return full if os.path.isfile(full) else None
 
 
 def fill(template, values):
@@ -231,10 +263,10 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(GAMES, m.group(1)), "rb") as f:
                 kind = "text/css" if m.group(1).endswith(".css") else "application/javascript"
                 return self.respond(200, f.read(), kind + "; charset=utf-8")
-        if path == "/GO.ASP":  # the hand-off marker in capitals is no hand-off: an ordinary page
-            return self.respond(200, fill(read_page("plain.html"), {"title": "Upper-case page", "site": html.escape(site or "qolvi")}))
-        if path == "/list.asp":
-            return self.respond(200, fill(read_page("plain.html"), {"title": "Game list", "site": html.escape(site or "qolvi")}))
+        fixture = overlay_page(path)
+        if fixture:  # a fixture page of the tests ("/GO.ASP": the hand-off marker in capitals is no hand-off)
+            with open(fixture, encoding="utf-8") as f:
+                return self.respond(200, fill(f.read(), {"site": html.escape(site or "qolvi")}))
         if path in ("/", "/index.html", "/index.asp"):
             return self.home(site)
         if path == "/favicon.ico":
@@ -259,6 +291,9 @@ class Handler(BaseHTTPRequestHandler):
             "version": html.escape(query.get("version", "")),
             "games": games,
             "site_host": html.escape(site or "qolvi"),
+            # The demo's lobby shows the signature's state discreetly, the tests' page spells it out.
+            "verdict_zh": "入口签名有效" if valid else "入口签名无效",
+            "player": html.escape(query.get("tid", "")[:6] or "游客"),
         })
         self.respond(200, page, extra=["lobby=" + ("valid" if valid else "INVALID")])
 
@@ -267,11 +302,16 @@ class Handler(BaseHTTPRequestHandler):
             return self.respond(404, fill(read_page("notfound.html"), {"path": html.escape("game " + game_id)}))
         with open(os.path.join(GAMES, game_id + ".html"), encoding="utf-8") as f:
             page = f.read()
-        with open(os.path.join(GAMES, "toolbar.html"), encoding="utf-8") as f:
-            toolbar = f.read().split("\n", 1)[1]  # without its comment line
+        toolbar = read_page("toolbar.html")
         # "{{toolbar:NAME}}" stands for the shared toolbar with the game's name in it.
-        page = re.sub(r"\{\{toolbar:(.*?)\}\}\n", lambda m: fill(toolbar, {"name": m.group(1)}), page)
+        page = re.sub(r"\{\{toolbar:(.*?)\}\}\n", lambda m: fill(toolbar, {"name": m.group(1), "site_host": html.escape(self.site_host())}), page)
+        page = page.replace("{{extras}}\n", read_page("extras.html"))
         self.respond(200, page, extra=["game=" + game_id])
+
+    def site_host(self):
+        host = self.target_parts()[0].split(":", 1)[0].lower()
+        official = OFFICIAL_HOST.match(host)
+        return official.group(1) if official else "qolvi"
 
     def home(self, site):
         self.respond(200, fill(read_page("home.html"), {"site": html.escape(site or "demo")}))
@@ -305,7 +345,14 @@ def main():
     parser.add_argument("--signing-key", help="the key the lobby signature is checked with")
     parser.add_argument("--settings", help="a gamebox.ini whose SigningKey= line gives the key")
     parser.add_argument("--log", help="access log file (appended to)")
+    parser.add_argument("--pages", default=os.environ.get("GAMEBOX_PORTAL_PAGES") or None,
+                        help="a folder of pages put before the demo's own (the tests' fixture pages)")
     args = parser.parse_args()
+    global OVERLAY
+    if args.pages:
+        if not os.path.isdir(args.pages):
+            sys.exit(f"server.py: no folder of pages at {args.pages}")
+        OVERLAY = os.path.abspath(args.pages)
 
     key = signing_key_from(args)
     if not key:
