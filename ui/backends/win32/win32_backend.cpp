@@ -14,6 +14,7 @@
 
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/codepage.h"
+#include "platform/diagnostics.h"
 #include "ui/backends/win32/win32_backend.h"
 #include "ui/backends/win32/win32_images.h"
 #include "ui/browser/win32_web_browser.h"
@@ -697,7 +698,7 @@ void Win32Window::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, co
   wcsncpy(data.szTip, wide_tip.c_str(), std::size(data.szTip) - 1);
   auto it = tray_icons_.find(id);
   if (it == tray_icons_.end()) {
-    Shell_NotifyIconW(NIM_ADD, &data);
+    if (!Shell_NotifyIconW(NIM_ADD, &data)) platform::Diagnose("the tray icon could not be added; going on without it");
     tray_icons_[id] = data.hIcon;
   } else {
     Shell_NotifyIconW(NIM_MODIFY, &data);
