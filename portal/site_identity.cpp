@@ -68,8 +68,9 @@ std::string ResolveSiteIdentity(platform::Services& services) {
     const std::string failure = services.http.LastFailure();
     const std::string_view shown_host = host.empty() ? std::string_view("(no host)") : std::string_view(host);
     if (failure.empty()) {
-      platform::Diagnose("site lookup at ", shown_host, " answered ", NameInReply(reply).size(),
-                         " bytes, too short for a site name; using the default site ", kDefaultSiteName);
+      const std::size_t bytes = NameInReply(reply).size();
+      platform::Diagnose("site lookup at ", shown_host, " answered with ", bytes, bytes == 1 ? " byte" : " bytes",
+                         ", too short for a site name; using the default site ", kDefaultSiteName);
     } else {
       platform::Diagnose("site lookup at ", shown_host, " failed (", failure, "); using the default site ",
                          kDefaultSiteName);
