@@ -94,7 +94,7 @@ ui::NativeHandle GameWindow::FindGameWindowByCaption() {
 void GameWindow::BindMasterMute() {
   mute_.reset();
   mute_ = services_.mixer.BindMasterMute();
-  if (!mute_) platform::Diagnose("the master mute is unavailable (no output device or mute control); sound stays as it is");
+  if (!mute_) platform::Diagnose("the master mute is unavailable (no output device or mute control); sound stays on");
 }
 
 void GameWindow::SetMasterMute(bool on) {

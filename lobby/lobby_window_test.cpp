@@ -477,7 +477,7 @@ TEST_F(LobbyTest, QuietFailuresOfAWholeStartUpLeaveOneLineEachAndNoSecret) {
                        "gamebox: the hotkey F5 could not be registered (another program may hold it); "
                        "going on without it",
                        "gamebox: the master mute is unavailable (no output device or mute control); "
-                       "sound stays as it is",
+                       "sound stays on",
                        "gamebox: the default browser could not be opened for www.qolvi.com; nothing was opened"}));
 
   const portal::PortalValues& portal = launcher.portal();

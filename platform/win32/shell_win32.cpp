@@ -49,7 +49,8 @@ bool StartProgram(std::wstring command_line) {
 // The first-run offer's steps each go on whatever became of the one before.
 void ReportFailedStep(std::string_view step, const std::string& gbk_path) {
   const DWORD error = GetLastError();
-  Diagnose("could not ", step, " ", gbk_path, " (error ", static_cast<unsigned long>(error), "); the other steps go on");
+  Diagnose("could not ", step, " ", gbk_path, " (error ", static_cast<unsigned long>(error),
+           "); the other steps go on");
 }
 
 class Win32Shell final : public Shell {

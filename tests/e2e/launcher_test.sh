@@ -236,7 +236,8 @@ check "and the tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASE
 
 # ============ 4. a lookup that cannot connect, with GAMEBOX_LOG=1 ============
 echo "--- a failed lookup leaves its diagnostic line"
-e2e_spawn launcher4 env GAMEBOX_LOG=1 GAMEBOX_SITE_LOOKUP_HOST=127.0.0.1:1 "$launcher"   # nothing listens at port 1
+# Nothing listens at port 1.
+e2e_spawn launcher4 env GAMEBOX_LOG=1 GAMEBOX_SITE_LOOKUP_HOST=127.0.0.1:1 "$launcher"
 pid=$E2E_LAST_PID
 log4="$E2E_TMP/launcher4.log"
 require "the lobby comes up under the default site" wait_for "mapped_window_of $pid $LOBBY_SIZE '^qolvi'" 20

@@ -38,7 +38,7 @@ void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file
     g_signal_connect(tray_, "button-press-event", G_CALLBACK(TrayPress), this);
     g_signal_connect(tray_, "button-release-event", G_CALLBACK(TrayRelease), this);
     g_signal_connect(tray_, "popup-menu", G_CALLBACK(TrayPopupMenu), this);
-    if (!X11TrayManagerRunning()) platform::Diagnose("no tray is available; going on without a tray icon until one starts");
+    if (!X11TrayManagerRunning()) platform::Diagnose("no tray is available; no tray icon until one starts");
   }
   tray_id_ = id;
   if (GdkPixbuf* icon = PixbufFromBytes(ico_file)) {
