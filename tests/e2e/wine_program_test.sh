@@ -216,6 +216,7 @@ logged="$W_TMP/program-logged_2.0.exe.log"
 wait_until 10 grep -Eq '^gamebox: site lookup at 127\.0\.0\.1:1 failed \(.+\); using the default site qolvi' "$logged" ||
   w_fail "no diagnostic line for the failed lookup: $(grep -a gamebox: "$logged" | head -3)"
 ! grep -q abcdefghij "$logged" || w_fail "the signing key shows on standard error"
+w_log "standard error: $(grep -a -m1 '^gamebox:' "$logged")"
 before=$(visible_ids)
 tray_click 3
 wait_until 10 new_window_since "$before" || w_fail "no tray menu in the third run"
