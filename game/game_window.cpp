@@ -1,6 +1,7 @@
 #include "game/game_window.h"
 
 #include "game/page_commands.h"
+#include "platform/diagnostics.h"
 #include "text/system_texts.h"
 #include "ui/resources/resources.h"
 #include "ui/templates/names.h"
@@ -97,6 +98,7 @@ ui::NativeHandle GameWindow::FindGameWindowByCaption() {
 void GameWindow::BindMasterMute() {
   mute_.reset();
   mute_ = services_.mixer.BindMasterMute();
+  if (!mute_) platform::Diagnose("the master mute is unavailable (no output device or mute control); sound stays on");
 }
 
 void GameWindow::SetMasterMute(bool on) {

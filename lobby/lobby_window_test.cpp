@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/memory/fake_services.h"
 #include "text/system_texts.h"
 #include "ui/backends/memory/memory_backend.h"
@@ -456,6 +457,50 @@ TEST_F(LobbyTest, LobbyOwnCloseRequestOpensTheChoiceAndIsRefused) {
   // Log-off and shut-down are not held up.
   EXPECT_TRUE(Lobby().RequestClose(ui::CloseReason::EndSession));
   EXPECT_EQ(backend.nested_loops(), 1);
+}
+
+// ---- Diagnostic lines ----
+
+// A first run whose lookup cannot connect, on a machine where F5 is taken, with no
+// mute control and no default browser: each quiet failure leaves its one line, and
+// no line anywhere shows the signing key, the signature or the lobby address.
+TEST_F(LobbyTest, QuietFailuresOfAWholeStartUpLeaveOneLineEachAndNoSecret) {
+  fake.process.path = "C:\\Games\\example.exe";
+  fake.http.reply = "";
+  fake.http.failure = "Couldn't connect to server";
+  backend.HoldKeyElsewhere(ui::kModifierNone, 116);  // F5
+  fake.mixer.has_device = false;
+  fake.shell.open_succeeds = false;
+  backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});  // the first-run offer
+  std::vector<std::string> lines;
+  platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
+
+  Start();
+  EXPECT_EQ(Lobby().Caption(), Gbk("qolvi游戏盒子"));
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "gamebox: site lookup at lookup.test failed (Couldn't connect to server); "
+                       "using the default site qolvi"});
+  EXPECT_FALSE(fake.shell.shortcuts.empty());  // the offer ran its steps
+  OpenGame("http://www.qolvi.com/go.asp?id=7");
+  Game()->PressHotkey(ui::kModifierControl, 122);  // the boss key, without a mute to set
+  EXPECT_FALSE(Lobby().PressLink("超级链接框2"));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "gamebox: site lookup at lookup.test failed (Couldn't connect to server); "
+                       "using the default site qolvi",
+                       "gamebox: the hotkey F5 could not be registered (another program may hold it); "
+                       "going on without it",
+                       "gamebox: the master mute is unavailable (no output device or mute control); "
+                       "sound stays on",
+                       "gamebox: the default browser could not be opened for www.qolvi.com; nothing was opened"}));
+
+  const portal::PortalValues& portal = launcher.portal();
+  ASSERT_FALSE(portal.request_sign.empty());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(fake.services.settings.signing_key), std::string::npos) << line;
+    EXPECT_EQ(line.find(portal.request_sign), std::string::npos) << line;
+    EXPECT_EQ(line.find("index_2_0.asp"), std::string::npos) << line;
+    EXPECT_EQ(line.find("go.asp"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

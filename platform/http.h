@@ -14,6 +14,9 @@ class HttpClient {
   // status, cut at 64 KiB; what arrived before a broken read; empty bytes when the
   // request could not be made.
   virtual std::string Get(const std::string& address) = 0;
+  // Why the last Get had no proper answer, for a diagnostic line ("HTTP 404",
+  // "Couldn't connect to server"); empty after a 200 answer.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 inline constexpr std::size_t kMaxReplyBytes = 64 * 1024;

@@ -1,5 +1,6 @@
 #include "portal/lobby_address.h"
 
+#include "platform/diagnostics.h"
 #include "platform/digest.h"
 
 namespace gamebox::portal {
@@ -88,6 +89,10 @@ PortalValues PrepareLobbyAddress(const SiteValues& site, platform::Services& ser
   const std::optional<platform::IdentifyWords> identify = services.disk.ReadFirstDisk();
   const std::int32_t disk_signature = identify ? DiskSignatureFromIdentify(*identify) : 0;
   values.terminal_id = MakeTerminalId(disk_signature, site.site_name);
+  if (services.settings.signing_key.empty()) {
+    platform::Diagnose("no signing key is set (GAMEBOX_SIGNING_KEY or SigningKey in gamebox.ini); "
+                       "the lobby address is signed with an empty key");
+  }
   values.request_sign =
       MakeRequestSign(values.terminal_id, site.site_name, services.settings.signing_key, values.request_time);
   values.lobby_address = MakeLobbyAddress(site.official_host, values.terminal_id, values.request_time,

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/memory/fake_services.h"
 
 namespace gamebox::portal {
@@ -145,6 +148,24 @@ TEST(PrepareLobbyAddressTest, ClockAfter2038GivesANegativeTime) {
   FakeServices fake;
   fake.clock.now = {2038, 1, 19, 11, 14, 8};
   EXPECT_EQ(PrepareLobbyAddress(DeriveSiteValues("qolvi"), fake.services).request_time, "-2147483648");
+}
+
+// An empty key still signs, as before, and says so once; a key never shows in a line.
+TEST(PrepareLobbyAddressTest, MissingSigningKeyLeavesOneLine) {
+  for (const std::string key : {"", "0123456789"}) {
+    FakeServices fake;
+    fake.services.settings.signing_key = key;
+    std::vector<std::string> lines;
+    platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
+    const PortalValues v = PrepareLobbyAddress(DeriveSiteValues("abc"), fake.services);
+    EXPECT_EQ(v.request_sign, MakeRequestSign(v.terminal_id, "abc", key, v.request_time));
+    if (key.empty()) {
+      EXPECT_EQ(lines, std::vector<std::string>{"gamebox: no signing key is set (GAMEBOX_SIGNING_KEY or SigningKey in "
+                                                "gamebox.ini); the lobby address is signed with an empty key"});
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
 }
 
 }  // namespace

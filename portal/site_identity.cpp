@@ -1,5 +1,6 @@
 #include "portal/site_identity.h"
 
+#include "platform/diagnostics.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
 
@@ -8,6 +9,10 @@ namespace gamebox::portal {
 namespace {
 
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters, whatever they are
+constexpr std::size_t kShortestSiteName = 2;
+
+// The reply up to its first NUL byte.
+std::string_view NameInReply(std::string_view body) { return body.substr(0, body.find('\0')); }
 
 }  // namespace
 
@@ -34,8 +39,8 @@ std::string SiteLookupAddress(std::string_view lookup_host, std::string_view key
 }
 
 std::string SiteNameFromReply(std::string_view body) {
-  const std::string_view name = body.substr(0, body.find('\0'));
-  if (name.size() < 2) return std::string(kDefaultSiteName);
+  const std::string_view name = NameInReply(body);
+  if (name.size() < kShortestSiteName) return std::string(kDefaultSiteName);
   return std::string(name);
 }
 
@@ -52,7 +57,25 @@ std::string ResolveSiteIdentity(platform::Services& services) {
   const std::string exe_name =
       ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
   const std::string key = SiteKeyFromExeName(exe_name);
-  const std::string reply = services.http.Get(SiteLookupAddress(services.settings.site_lookup_host, key));
+  const std::string& host = services.settings.site_lookup_host;
+  if (host.empty()) {
+    platform::Diagnose("no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
+                       "the default site ", kDefaultSiteName, " follows");
+  }
+  const std::string reply = services.http.Get(SiteLookupAddress(host, key));
+  if (NameInReply(reply).size() < kShortestSiteName) {
+    // Names the host only, as everywhere in these lines.
+    const std::string failure = services.http.LastFailure();
+    const std::string_view shown_host = host.empty() ? std::string_view("(no host)") : std::string_view(host);
+    if (failure.empty()) {
+      const std::size_t bytes = NameInReply(reply).size();
+      platform::Diagnose("site lookup at ", shown_host, " answered with ", bytes, bytes == 1 ? " byte" : " bytes",
+                         ", too short for a site name; using the default site ", kDefaultSiteName);
+    } else {
+      platform::Diagnose("site lookup at ", shown_host, " failed (", failure, "); using the default site ",
+                         kDefaultSiteName);
+    }
+  }
   return SiteNameFromReply(reply);
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/diagnostics.h"
+
 #include "platform/memory/fake_services.h"
 #include "text/system_texts.h"
 
@@ -147,6 +152,50 @@ TEST(ResolveSiteIdentityTest, UnreachableServiceGivesTheDefaultSite) {
   EXPECT_EQ(v.site_name, "qolvi");
   EXPECT_EQ(v.official_host, "www.qolvi.com");
   EXPECT_EQ(v.box_title, "qolvi" + text::Gbk("游戏盒子"));
+}
+
+// A lookup that falls back to the default site says why, naming the host and never
+// the address; one that names a site says nothing.
+TEST(ResolveSiteIdentityTest, FallingBackToTheDefaultSiteLeavesOneLine) {
+  struct Case {
+    const char* what;
+    std::string host, reply, failure;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no connection", "127.0.0.1:1", "", "Couldn't connect to server",
+       {"gamebox: site lookup at 127.0.0.1:1 failed (Couldn't connect to server); using the default site qolvi"}},
+      {"error status", "lookup.test", "x", "HTTP 404",
+       {"gamebox: site lookup at lookup.test failed (HTTP 404); using the default site qolvi"}},
+      {"short answer", "lookup.test", std::string("x\0abc", 5), "",
+       {"gamebox: site lookup at lookup.test answered with 1 byte, too short for a site name; "
+        "using the default site qolvi"}},
+      {"empty answer", "lookup.test", "", "",
+       {"gamebox: site lookup at lookup.test answered with 0 bytes, too short for a site name; "
+        "using the default site qolvi"}},
+      {"no host set", "", "", "Couldn't resolve host name",
+       {"gamebox: no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
+        "the default site qolvi follows",
+        "gamebox: site lookup at (no host) failed (Couldn't resolve host name); using the default site qolvi"}},
+      {"a site named", "lookup.test", "ab", "", {}},
+      {"a site named with an error status", "lookup.test", "abc", "HTTP 500", {}},
+  };
+  for (const Case& c : cases) {
+    FakeServices fake;
+    fake.process.path = "C:\\Games\\secretsite.exe";
+    fake.services.settings.site_lookup_host = c.host;
+    fake.http.reply = c.reply;
+    fake.http.failure = c.failure;
+    std::vector<std::string> lines;
+    {
+      platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
+      ResolveSiteIdentity(fake.services);
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("mysite.asp"), std::string::npos) << line;
+      EXPECT_EQ(line.find("secretsite"), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <string>
 
 #include "platform/http.h"
 #include "platform/linux/linux_services.h"
@@ -39,6 +40,7 @@ class CurlHttpClient final : public HttpClient {
 
   std::string Get(const std::string& address) override {
     std::string body;
+    last_failure_ = "the address was refused";
     CURL* curl = curl_easy_init();
     CURLU* url = curl_url();
     curl_slist* headers = nullptr;
@@ -71,7 +73,16 @@ class CurlHttpClient final : public HttpClient {
       // Whatever the outcome (error status, broken read, time-out, the cap), the
       // bytes received so far are the reply; a request that never got an answer
       // leaves them empty.
-      curl_easy_perform(curl);
+      const CURLcode result = curl_easy_perform(curl);
+      long status = 0;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      if (result != CURLE_OK && status == 0) {
+        last_failure_ = curl_easy_strerror(result);
+      } else if (status != 200) {
+        last_failure_ = "HTTP " + std::to_string(status);
+      } else {
+        last_failure_.clear();
+      }
     }
     curl_slist_free_all(headers);
     curl_url_cleanup(url);
@@ -79,7 +90,10 @@ class CurlHttpClient final : public HttpClient {
     return body;
   }
 
+  std::string LastFailure() const override { return last_failure_; }
+
  private:
+  std::string last_failure_;
   long connect_timeout_seconds_;
   long request_timeout_seconds_;
 };

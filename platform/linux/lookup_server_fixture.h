@@ -114,13 +114,16 @@ class LookupServer {
 };
 
 // Runs a program with the current environment, returns its exit status and what it
-// printed on standard output.
-inline int RunProgram(const std::string& path, std::string& output) {
+// printed on standard output; with `errors_file`, its standard error goes there.
+inline int RunProgram(const std::string& path, std::string& output, const std::string& errors_file = {}) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (!errors_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
   std::string program = path;

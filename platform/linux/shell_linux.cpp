@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/diagnostics.h"
 #include "platform/linux/linux_services.h"
 #include "platform/shell.h"
 
@@ -115,6 +117,12 @@ std::string LauncherPath(std::string path) {
   return path + std::string(kLauncher);
 }
 
+// The first-run offer's steps each go on whatever became of the one before.
+void ReportFailedStep(std::string_view step, const std::string& gbk_path) {
+  const int error = errno;
+  Diagnose("could not ", step, " ", gbk_path, " (", std::strerror(error), "); the other steps go on");
+}
+
 class LinuxShell final : public Shell {
  public:
   std::string SpecialFolderPath(SpecialFolder folder) override {
@@ -135,7 +143,9 @@ class LinuxShell final : public Shell {
     return Utf8ToGbk(WithTrailingSlash(path));
   }
 
-  void CreateDirectory(const std::string& path) override { ::mkdir(GbkToUtf8(path).c_str(), 0755); }
+  void CreateDirectory(const std::string& path) override {
+    if (::mkdir(GbkToUtf8(path).c_str(), 0755) != 0 && errno != EEXIST) ReportFailedStep("create the folder", path);
+  }
 
   // Writes a temporary file beside the destination and renames it over the
   // destination, so a destination that is running keeps running its old image.
@@ -143,7 +153,7 @@ class LinuxShell final : public Shell {
     const std::string source = GbkToUtf8(from);
     const std::string destination = GbkToUtf8(to);
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return;
+    if (in < 0) return ReportFailedStep("read the program", from);
     struct stat source_info {};
     struct stat destination_info {};
     if (::fstat(in, &source_info) != 0 || !S_ISREG(source_info.st_mode) ||
@@ -158,6 +168,7 @@ class LinuxShell final : public Shell {
     std::string temporary = folder + "." + name + ".XXXXXX";
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
+      ReportFailedStep("copy the program to", to);
       ::close(in);
       return;
     }
@@ -178,7 +189,10 @@ class LinuxShell final : public Shell {
     ::close(in);
     copied = ::fchmod(out, source_info.st_mode & 07777) == 0 && copied;
     copied = ::close(out) == 0 && copied;
-    if (!copied || ::rename(temporary.c_str(), destination.c_str()) != 0) ::unlink(temporary.c_str());
+    if (!copied || ::rename(temporary.c_str(), destination.c_str()) != 0) {
+      ReportFailedStep("copy the program to", to);
+      ::unlink(temporary.c_str());
+    }
   }
 
   void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
@@ -197,7 +211,9 @@ class LinuxShell final : public Shell {
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     gsize length = 0;
     g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);
-    if (text == nullptr || !WriteBytes(launcher, std::string_view(text, length))) return;
+    if (text == nullptr || !WriteBytes(launcher, std::string_view(text, length))) {
+      return ReportFailedStep("write the desktop launcher", path);
+    }
     // Desktops start only launchers that may run; file managers that keep a trust
     // mark read it from the file's metadata, where there is a store for it.
     ::chmod(launcher.c_str(), 0755);
@@ -206,7 +222,7 @@ class LinuxShell final : public Shell {
   }
 
   void WriteFile(const std::string& path, const std::string& content) override {
-    WriteBytes(GbkToUtf8(path), content);
+    if (!WriteBytes(GbkToUtf8(path), content)) ReportFailedStep("write", path);
   }
 
   // GIO starts the handler registered for the address's scheme directly, with the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/linux/lookup_server_fixture.h"
@@ -42,6 +43,39 @@ TEST(SiteKeyProbeTest, EachFileNameSendsItsOwnKey) {
     EXPECT_EQ(requests.back().request_line, "GET /api/mysite.asp?site=" + c.logged_key + " HTTP/1.0") << c.file_name;
     EXPECT_EQ(requests.back().problems, "none") << c.file_name;
     EXPECT_EQ(output, c.site_name + "\n") << c.file_name;
+  }
+}
+
+// With GAMEBOX_LOG=1 a lookup that cannot connect leaves its line on standard error,
+// naming the host; without it, or with another value, standard error stays empty.
+TEST(SiteKeyProbeTest, FailedLookupWritesItsLineToStandardErrorOnlyWhenAskedFor) {
+  ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", "127.0.0.1:1");  // nothing listens there
+  ScopedEnv key("GAMEBOX_SIGNING_KEY", "K0K1K2K3K4");
+  struct Case {
+    const char* log;  // GAMEBOX_LOG, or unset
+    bool writes;
+  } cases[] = {{"1", true}, {nullptr, false}, {"0", false}, {"", false}, {"yes", false}};
+  TempDir dir;
+  const std::filesystem::path copy = dir.path() / "abc.exe";
+  std::filesystem::copy_file(GAMEBOX_SITE_KEY_PROBE, copy);
+  for (const Case& c : cases) {
+    ScopedEnv log("GAMEBOX_LOG", c.log);
+    const std::string errors_file = (dir.path() / "stderr").string();
+    std::string output;
+    ASSERT_EQ(testing::RunProgram(copy.string(), output, errors_file), 0);
+    EXPECT_EQ(output, "qolvi\n");
+    const std::string errors = testing::ReadWholeFile(errors_file);
+    const std::string prefix = "gamebox: site lookup at 127.0.0.1:1 failed (";
+    const std::string suffix = "); using the default site qolvi\n";
+    if (c.writes) {
+      EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+      EXPECT_GE(errors.size(), prefix.size() + suffix.size()) << errors;
+      EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), suffix.size())), suffix) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    } else {
+      EXPECT_EQ(errors, "") << (c.log ? c.log : "unset");
+    }
+    EXPECT_EQ(errors.find("K0K1K2K3K4"), std::string::npos);
   }
 }
 

@@ -23,12 +23,14 @@ struct FakeProcess final : ProcessInfo {
 struct FakeHttp final : HttpClient {
   std::vector<std::string> requests;
   std::string reply;
+  std::string failure;  // what LastFailure says
   std::function<void()> during_request;  // runs while the request is "pending"
   std::string Get(const std::string& address) override {
     requests.push_back(address);
     if (during_request) during_request();
     return reply;
   }
+  std::string LastFailure() const override { return failure; }
 };
 
 struct FakeClock final : Clock {

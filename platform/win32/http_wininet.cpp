@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/win32/undef_windows_macros.h"
@@ -22,11 +23,18 @@ struct Request {
   std::condition_variable finished_signal;
   bool finished = false;
   std::string body;
+  std::string failure = "no answer";  // for LastFailure
   HINTERNET session = nullptr;
 };
 
 void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
+}
+
+void Fail(Request& request, std::string why) {
+  const DWORD error = GetLastError();
+  std::lock_guard lock(request.mutex);
+  request.failure = std::move(why) + " (error " + std::to_string(error) + ")";
 }
 
 void Perform(Request& request, const std::wstring& address) {
@@ -38,7 +46,9 @@ void Perform(Request& request, const std::wstring& address) {
   parts.dwUrlPathLength = 1;   // non-zero: point into `address`
   parts.dwExtraInfoLength = 1;
   // No ICU_DECODE / ICU_ESCAPE: the path and query go out as given.
-  if (!InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) return;
+  if (!InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) {
+    return Fail(request, "the address was refused");
+  }
   std::wstring object;
   if (parts.lpszUrlPath) object.append(parts.lpszUrlPath, parts.dwUrlPathLength);
   if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -46,7 +56,7 @@ void Perform(Request& request, const std::wstring& address) {
 
   HINTERNET connection = InternetConnectW(request.session, host, parts.nPort, nullptr, nullptr,
                                           INTERNET_SERVICE_HTTP, 0, 0);
-  if (!connection) return;
+  if (!connection) return Fail(request, "no connection");
   const wchar_t* accept[] = {L"*/*", nullptr};
   HINTERNET http = HttpOpenRequestW(connection, L"GET", object.c_str(), L"HTTP/1.0", nullptr, accept,
                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
@@ -54,7 +64,16 @@ void Perform(Request& request, const std::wstring& address) {
     // No cache on the way may answer either (what INTERNET_FLAG_RELOAD does for the local one).
     HttpAddRequestHeadersW(http, L"Cache-Control: no-cache\r\nPragma: no-cache\r\n", static_cast<DWORD>(-1),
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-    if (HttpSendRequestW(http, nullptr, 0, nullptr, 0)) {
+    if (!HttpSendRequestW(http, nullptr, 0, nullptr, 0)) {
+      Fail(request, "the request was not answered");
+    } else {
+      DWORD status = 0;
+      DWORD status_size = sizeof status;
+      HttpQueryInfoW(http, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &status_size, nullptr);
+      {
+        std::lock_guard lock(request.mutex);
+        request.failure = status == 200 ? std::string() : "HTTP " + std::to_string(status);
+      }
       // Whatever the status: the body is the answer.
       char buffer[4096];
       DWORD got = 0;
@@ -72,6 +91,8 @@ void Perform(Request& request, const std::wstring& address) {
       }
     }
     InternetCloseHandle(http);
+  } else {
+    Fail(request, "the request could not be opened");
   }
   InternetCloseHandle(connection);
 }
@@ -81,7 +102,10 @@ class WinInetClient final : public HttpClient {
   std::string Get(const std::string& address) override {
     const std::wstring user_agent = GbkToWide(kLookupUserAgent);
     HINTERNET session = InternetOpenW(user_agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    if (!session) return {};
+    if (!session) {
+      last_failure_ = "no Internet session (error " + std::to_string(GetLastError()) + ")";
+      return {};
+    }
     SetTimeout(session, INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeoutSeconds * 1000);
     SetTimeout(session, INTERNET_OPTION_RECEIVE_TIMEOUT, kRequestTimeoutSeconds * 1000);
     SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, kRequestTimeoutSeconds * 1000);
@@ -103,8 +127,14 @@ class WinInetClient final : public HttpClient {
     InternetCloseHandle(session);
     worker.join();
     std::lock_guard lock(request->mutex);
+    last_failure_ = request->finished ? request->failure : "no answer within the time allowed";
     return request->body;
   }
+
+  std::string LastFailure() const override { return last_failure_; }
+
+ private:
+  std::string last_failure_;
 };
 
 }  // namespace

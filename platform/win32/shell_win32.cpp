@@ -4,11 +4,13 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/codepage.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/diagnostics.h"
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {
@@ -45,6 +47,13 @@ bool StartProgram(std::wstring command_line) {
   return true;
 }
 
+// The first-run offer's steps each go on whatever became of the one before.
+void ReportFailedStep(std::string_view step, const std::string& gbk_path) {
+  const DWORD error = GetLastError();
+  Diagnose("could not ", step, " ", gbk_path, " (error ", static_cast<unsigned long>(error),
+           "); the other steps go on");
+}
+
 class Win32Shell final : public Shell {
  public:
   std::string SpecialFolderPath(SpecialFolder folder) override {
@@ -54,33 +63,42 @@ class Win32Shell final : public Shell {
     return WideToGbk(path) + "\\";
   }
 
-  void CreateDirectory(const std::string& path) override { CreateDirectoryW(GbkToWide(path).c_str(), nullptr); }
+  void CreateDirectory(const std::string& path) override {
+    if (!CreateDirectoryW(GbkToWide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      ReportFailedStep("create the folder", path);
+    }
+  }
 
   void CopyFile(const std::string& from, const std::string& to) override {
-    CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE);
+    if (!CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE)) ReportFailedStep("copy the program to", to);
   }
 
   void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
     ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid()))) {
-      return;
+      return ReportFailedStep("create the shortcut", path);
     }
     link->SetPath(GbkToWide(target).c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetDescription(GbkToWide(description).c_str());
     ComPtr<IPersistFile> file;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) file->Save(GbkToWide(path).c_str(), TRUE);
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) {
+      if (FAILED(file->Save(GbkToWide(path).c_str(), TRUE))) ReportFailedStep("save the shortcut", path);
+    }
   }
 
   void WriteFile(const std::string& path, const std::string& content) override {
     HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    if (file == INVALID_HANDLE_VALUE) return ReportFailedStep("write", path);
     std::size_t written_total = 0;
     while (written_total < content.size()) {
       DWORD written = 0;
       const DWORD piece = static_cast<DWORD>(content.size() - written_total);
-      if (!::WriteFile(file, content.data() + written_total, piece, &written, nullptr) || written == 0) break;
+      if (!::WriteFile(file, content.data() + written_total, piece, &written, nullptr) || written == 0) {
+        ReportFailedStep("write", path);
+        break;
+      }
       written_total += written;
     }
     CloseHandle(file);

@@ -6,7 +6,9 @@
 #      game window, which hides the lobby; the tray menu's exit asks while a game is open;
 #   2. the close choice: 取消, 最小化到托盘 with the tray double-click and the tray menu's
 #      显示程序窗口, and 退出程序 (exit code 0, tray icon gone);
-#   3. the tray menu's 退出游戏盒子 with no game open ends the program at once.
+#   3. the tray menu's 退出游戏盒子 with no game open ends the program at once;
+#   4. with GAMEBOX_LOG=1 and nothing at the lookup host, the lobby comes up under the default
+#      site and standard error has the failed lookup's line, without the signing key.
 # Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the screenshots.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -231,5 +233,21 @@ pick_tray_menu_item 2
 check "退出游戏盒子 ends the program at once (no question)" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "and the tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASELINE ]" 5
+
+# ============ 4. a lookup that cannot connect, with GAMEBOX_LOG=1 ============
+echo "--- a failed lookup leaves its diagnostic line"
+# Nothing listens at port 1.
+e2e_spawn launcher4 env GAMEBOX_LOG=1 GAMEBOX_SITE_LOOKUP_HOST=127.0.0.1:1 "$launcher"
+pid=$E2E_LAST_PID
+log4="$E2E_TMP/launcher4.log"
+require "the lobby comes up under the default site" wait_for "mapped_window_of $pid $LOBBY_SIZE '^qolvi'" 20
+check "standard error has the failed lookup's line" \
+  wait_for_log '^gamebox: site lookup at 127\.0\.0\.1:1 failed \(.+\); using the default site qolvi$' 5 "$log4"
+require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
+check "no line shows the signing key or a signature" \
+  eval '! grep -qF -e "$GAMEBOX_SIGNING_KEY" -e "sign=" "$log4"'
+require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
+pick_tray_menu_item 2
+check "退出游戏盒子 ends it" wait_for_exit "$pid" 10
 
 finish

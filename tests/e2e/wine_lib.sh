@@ -112,13 +112,15 @@ start_lookup() {
 }
 
 # start_program NAME.exe: copies the program into C:\games under that name and starts it there.
+# PROGRAM_LOOKUP_HOST replaces the fixture's lookup host; PROGRAM_LOG is its GAMEBOX_LOG.
 start_program() {
   local exe=${GAMEBOX_EXE:-$WINE_E2E_ROOT/build-windows/gamebox.exe}
   [ -f "$exe" ] || w_fail "no program at $exe (run tools/build-windows)"
   mkdir -p "$WINEPREFIX/drive_c/games"
   cp "$exe" "$WINEPREFIX/drive_c/games/$1"
   (cd "$WINEPREFIX/drive_c/games" &&
-    GAMEBOX_SITE_LOOKUP_HOST="127.0.0.1:$LOOKUP_PORT" GAMEBOX_SIGNING_KEY=abcdefghij \
+    GAMEBOX_SITE_LOOKUP_HOST="${PROGRAM_LOOKUP_HOST:-127.0.0.1:$LOOKUP_PORT}" GAMEBOX_SIGNING_KEY=abcdefghij \
+    GAMEBOX_LOG="${PROGRAM_LOG:-}" \
       exec wine "C:\\games\\$1" >"$W_TMP/program-$1.log" 2>&1) &
   PROGRAM_PID=$!
   W_PIDS+=($PROGRAM_PID)

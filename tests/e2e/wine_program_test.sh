@@ -2,7 +2,8 @@
 # The Windows program under Wine, driven as a person would: the site lookup over
 # WinINet, the splash, the first-run offer and its files, the lobby, the tray icon and
 # its menu, the close choice, the hand-off of a "go.asp" navigation to the game window,
-# hotkeys, the boss key and the exit. Display :60.
+# hotkeys, the boss key and the exit; with GAMEBOX_LOG=1 a failed lookup's line on
+# standard error. Display :60.
 #
 # What Wine cannot show here: no page renders (no page engine in the prefix), so no
 # title change or new-window event comes and a page cannot start navigations; hotkeys
@@ -205,4 +206,20 @@ tray_click 3
 wait_until 10 new_window_since "$before" || w_fail "no tray menu in the second run"
 tray_menu_choose 2
 wait_until 20 program_gone 'go.asp.exe' || w_fail "the second run did not end"
+
+w_log "run 3: logged_2.0.exe, GAMEBOX_LOG=1 with nothing at the lookup host"
+# Nothing answers the lookup and GAMEBOX_LOG=1: the default site, and standard error has
+# the failed lookup's line, without the signing key.
+PROGRAM_LOOKUP_HOST=127.0.0.1:1 PROGRAM_LOG=1 start_program logged_2.0.exe
+wait_window '^qolvi游戏盒子$' 30 >/dev/null
+logged="$W_TMP/program-logged_2.0.exe.log"
+wait_until 10 grep -Eq '^gamebox: site lookup at 127\.0\.0\.1:1 failed \(.+\); using the default site qolvi' "$logged" ||
+  w_fail "no diagnostic line for the failed lookup: $(grep -a gamebox: "$logged" | head -3)"
+! grep -q abcdefghij "$logged" || w_fail "the signing key shows on standard error"
+w_log "standard error: $(grep -a -m1 '^gamebox:' "$logged")"
+before=$(visible_ids)
+tray_click 3
+wait_until 10 new_window_since "$before" || w_fail "no tray menu in the third run"
+tray_menu_choose 2
+wait_until 20 program_gone 'logged_2.0.exe' || w_fail "the third run did not end"
 w_log "PASS"

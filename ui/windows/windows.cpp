@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
 #include "ui/templates/names.h"
@@ -341,11 +342,36 @@ void Windows::SetBrowserOffline(WindowKind kind, bool offline) {
     if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetOffline(offline);
 }
 
+namespace {
+
+// "Ctrl+F11": how a hotkey reads in a diagnostic line.
+std::string HotkeyName(int modifiers, int virtual_key) {
+  std::string name = (modifiers & kModifierControl) ? "Ctrl+" : "";
+  if (virtual_key >= 112 && virtual_key <= 135) return name + "F" + std::to_string(virtual_key - 111);
+  if (virtual_key == 27) return name + "Esc";
+  if ((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9')) {
+    return name + static_cast<char>(virtual_key);
+  }
+  return name + "key " + std::to_string(virtual_key);
+}
+
+// The host of a checked web address: a diagnostic line names no path or query.
+std::string_view HostOf(std::string_view address) {
+  const std::size_t marker = address.find("://");
+  if (marker != std::string_view::npos) address.remove_prefix(marker + 3);
+  return address.substr(0, address.find_first_of("/?#"));
+}
+
+}  // namespace
+
 int Windows::RegisterHotkey(WindowKind kind, int modifiers, int virtual_key) {
   const int id = next_hotkey_id_++;
   Slot* s = Living(kind);
   if (!s) return 0;
-  return s->native->RegisterHotkey(id, modifiers, virtual_key) ? id : 0;
+  if (s->native->RegisterHotkey(id, modifiers, virtual_key)) return id;
+  platform::Diagnose("the hotkey ", HotkeyName(modifiers, virtual_key),
+                     " could not be registered (another program may hold it); going on without it");
+  return 0;
 }
 void Windows::ReleaseHotkey(WindowKind kind, int id) {
   if (Slot* s = Living(kind); s && id != 0) s->native->UnregisterHotkey(id);
@@ -377,7 +403,13 @@ void Windows::Notice(const std::string& text) {
 
 bool Windows::OpenInDefaultBrowser(const std::string& address) {
   const std::optional<std::string> safe = SafeWebAddress(address);
-  return safe && shell_.OpenWebAddress(*safe);
+  if (!safe) {
+    platform::Diagnose("an address other than http, https or ftp was not handed to the default browser");
+    return false;
+  }
+  if (shell_.OpenWebAddress(*safe)) return true;
+  platform::Diagnose("the default browser could not be opened for ", HostOf(*safe), "; nothing was opened");
+  return false;
 }
 
 NativeHandle Windows::FindWindowByCaption(const std::string& caption) const {

@@ -29,6 +29,7 @@
 
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gobject_ptr.h"
+#include "ui/backends/gtk/gtk_diagnostics.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -233,6 +234,7 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view(), "authenticate", G_CALLBACK(OnAuthenticate), this);
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(LogPageProcessEnded), nullptr);
 
     // Starts the engine's page process now, while the window is still being built and
     // the start-up waits on the lookup and the splash, so the first real page does not

@@ -33,6 +33,8 @@ guint32 X11ServerTime(GdkWindow* window);
 // The window manager's frame around a realized window (left, right, top, bottom),
 // asked for and waited on for a bounded time; false leaves `extents` as it was.
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
+// True when a notification area holds the screen's tray selection.
+bool X11TrayManagerRunning();
 
 // Plays an animated picture into an X window of a picture box from a thread of its
 // own, on a connection of its own, so the frames go on while the user-interface

@@ -1,5 +1,6 @@
 // A window's notification-area icon (an XEmbed tray icon) and its pop-up menus.
 #include "platform/codepage.h"
+#include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_internal.h"
 
 namespace gamebox::ui::gtk {
@@ -37,6 +38,7 @@ void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file
     g_signal_connect(tray_.get(), "button-press-event", G_CALLBACK(TrayPress), this);
     g_signal_connect(tray_.get(), "button-release-event", G_CALLBACK(TrayRelease), this);
     g_signal_connect(tray_.get(), "popup-menu", G_CALLBACK(TrayPopupMenu), this);
+    if (!X11TrayManagerRunning()) platform::Diagnose("no tray is available; no tray icon until one starts");
   }
   tray_id_ = id;
   if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) {

@@ -1,4 +1,4 @@
-// The few X11 calls of the windows: ids, server time and the frame's extents.
+// The few X11 calls of the windows: ids, server time, the frame's extents and the tray's presence.
 #include "ui/backends/gtk/gtk_internal.h"
 
 // X11 last: its macros (None, Font) clash with the names of the templates.
@@ -11,6 +11,14 @@ namespace gamebox::ui::gtk {
 unsigned long X11WindowId(GdkWindow* window) { return window ? gdk_x11_window_get_xid(window) : 0; }
 
 guint32 X11ServerTime(GdkWindow* window) { return window ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME; }
+
+bool X11TrayManagerRunning() {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  if (!gdk_display || !GDK_IS_X11_DISPLAY(gdk_display)) return false;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+  return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
 
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]) {
   if (!window) return false;

@@ -8,6 +8,7 @@
 
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/codepage.h"
+#include "platform/diagnostics.h"
 
 namespace gamebox::ui::win32 {
 namespace {
@@ -185,7 +186,10 @@ WebBrowserHost::WebBrowserHost(HWND container, WindowEvents& events, std::string
 
 std::unique_ptr<WebBrowserHost> WebBrowserHost::Create(HWND container, WindowEvents& events, std::string control) {
   std::unique_ptr<WebBrowserHost> host(new WebBrowserHost(container, events, std::move(control)));
-  if (!host->Start()) return nullptr;
+  if (!host->Start()) {
+    platform::Diagnose("the system browser control could not be started; its window stays blank");
+    return nullptr;
+  }
   return host;
 }
 

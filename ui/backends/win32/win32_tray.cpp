@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <iterator>
 
+#include "platform/diagnostics.h"
+
 namespace gamebox::ui::win32 {
 
 void Win32Window::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
@@ -20,7 +22,7 @@ void Win32Window::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, co
   wcsncpy(data.szTip, wide_tip.c_str(), std::size(data.szTip) - 1);
   auto it = tray_icons_.find(id);
   if (it == tray_icons_.end()) {
-    Shell_NotifyIconW(NIM_ADD, &data);
+    if (!Shell_NotifyIconW(NIM_ADD, &data)) platform::Diagnose("the tray icon could not be added; going on without it");
     tray_icons_[id] = data.hIcon;
   } else {
     Shell_NotifyIconW(NIM_MODIFY, &data);
