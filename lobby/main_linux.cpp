@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
 
+  // First of all: loading the settings takes the signing key out of the environment
+  // before the toolkit or the page engine can hand it on to a child.
+  const platform::Settings settings = platform::CreateLinuxSettingsSource()->Load();
   std::unique_ptr<ui::WindowBackend> backend = ui::gtk::CreateGtkBackend(&argc, &argv);
   if (!backend) return 1;
 
@@ -20,8 +23,7 @@ int main(int argc, char** argv) {
   auto disk = platform::CreateLinuxDiskIdentity();
   auto shell = platform::CreateLinuxShell();
   auto mixer = platform::CreateLinuxMixer();
-  platform::Services services{*process, *http, *clock, *disk, *shell, *mixer,
-                              platform::CreateLinuxSettingsSource()->Load()};
+  platform::Services services{*process, *http, *clock, *disk, *shell, *mixer, settings};
 
   ui::Windows windows(*backend, *shell);
   lobby::Launcher launcher(windows, services);

@@ -81,6 +81,8 @@ class LinuxSettingsSource final : public SettingsSource {
     Settings settings;
     TakeIfUnset(settings.site_lookup_host, Environment("GAMEBOX_SITE_LOOKUP_HOST"));
     TakeIfUnset(settings.signing_key, Environment("GAMEBOX_SIGNING_KEY"));
+    // The key is read once; no child (the page engine, the default browser) may inherit it.
+    unsetenv("GAMEBOX_SIGNING_KEY");
     if (!executable_directory_.empty()) TakeFrom(settings, ReadSettingsFile(executable_directory_ + "/" + kFileName));
     if (const std::string folder = ConfigurationFolder(); !folder.empty()) {
       TakeFrom(settings, ReadSettingsFile(folder + "/gamebox/" + kFileName));

@@ -98,6 +98,19 @@ TEST(LinuxSettingsSourceTest, AnUnreadableFileCountsAsMissing) {
   }
 }
 
+// The key is read once and leaves the environment, so no child started later sees it.
+TEST(LinuxSettingsSourceTest, LoadingTakesTheKeyOutOfTheEnvironment) {
+  TempDir beside;
+  ScopedEnv key("GAMEBOX_SIGNING_KEY", "ENVKEY0000");
+  ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", "env.host");
+  EXPECT_EQ(CreateLinuxSettingsSource(beside.path().string())->Load().signing_key, "ENVKEY0000");
+  EXPECT_EQ(std::getenv("GAMEBOX_SIGNING_KEY"), nullptr);
+  std::string child_environment;
+  EXPECT_EQ(testing::RunProgram("/usr/bin/env", child_environment), 0);
+  EXPECT_EQ(child_environment.find("GAMEBOX_SIGNING_KEY"), std::string::npos);
+  EXPECT_NE(child_environment.find("GAMEBOX_SITE_LOOKUP_HOST=env.host"), std::string::npos);
+}
+
 TEST(LinuxSettingsSourceTest, ConfigurationFolderDefaultsToDotConfigInHome) {
   TempDir home, beside;
   Write(home.path() / ".config" / "gamebox" / "gamebox.ini", "SiteLookupHost=home.config\n");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/win32/undef_windows_macros.h"
@@ -130,6 +131,17 @@ TEST(Win32Settings, EnvironmentWins) {
   EXPECT_EQ(settings.signing_key, "abcdefghij");
   SetEnvironmentVariableW(L"GAMEBOX_SITE_LOOKUP_HOST", nullptr);
   SetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", nullptr);
+}
+
+// The key is read once and leaves the process environment and the C runtime's copies,
+// so no child started later sees it.
+TEST(Win32Settings, LoadingTakesTheKeyOutOfTheEnvironment) {
+  _putenv("GAMEBOX_SIGNING_KEY=abcdefghij");  // sets the process environment too
+  EXPECT_EQ(CreateSettingsSource()->Load().signing_key, "abcdefghij");
+  wchar_t buffer[64];
+  EXPECT_EQ(GetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", buffer, 64), 0u);
+  EXPECT_EQ(_wgetenv(L"GAMEBOX_SIGNING_KEY"), nullptr);
+  EXPECT_EQ(std::getenv("GAMEBOX_SIGNING_KEY"), nullptr);
 }
 
 TEST(Win32Http, UnreachableHostGivesEmptyBytes) {
