@@ -39,6 +39,11 @@ std::string SiteNameFromReply(std::string_view body) {
   return std::string(name);
 }
 
+std::string SiteNameFromReply(const platform::HttpReply& reply) {
+  const bool succeeded = reply.status >= 200 && reply.status <= 299;
+  return SiteNameFromReply(succeeded ? std::string_view(reply.body) : std::string_view());
+}
+
 SiteValues DeriveSiteValues(std::string_view site_name) {
   SiteValues values;
   values.site_name = std::string(site_name);
@@ -52,8 +57,7 @@ std::string ResolveSiteIdentity(platform::Services& services) {
   const std::string exe_name =
       ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
   const std::string key = SiteKeyFromExeName(exe_name);
-  const std::string reply = services.http.Get(SiteLookupAddress(services.settings.site_lookup_host, key));
-  return SiteNameFromReply(reply);
+  return SiteNameFromReply(services.http.Get(SiteLookupAddress(services.settings.site_lookup_host, key)));
 }
 
 }  // namespace gamebox::portal

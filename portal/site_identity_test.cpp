@@ -140,9 +140,48 @@ TEST(ResolveSiteIdentityTest, SendsTheKeyOfTheExecutableNameAndReturnsTheReply) 
   }
 }
 
+// Only a 2xx reply names the site; an error page, a redirect left over or no answer at
+// all is a failed lookup. The body's own rules (no trimming, 2 bytes at least) stay.
+TEST(SiteNameFromReplyTest, OnlyASuccessfulStatusCounts) {
+  struct Case {
+    int status;
+    std::string body, site_name;
+  } cases[] = {
+      {200, "abc", "abc"},
+      {200, "ab", "ab"},
+      {200, "a", "qolvi"},
+      {200, " abc\r\n", " abc\r\n"},
+      {201, "created", "created"},
+      {204, "", "qolvi"},
+      {299, "edge", "edge"},
+      {199, "early", "qolvi"},
+      {300, "choices", "qolvi"},
+      {302, "moved", "qolvi"},
+      {304, "unchanged", "qolvi"},
+      {404, "<html>Not Found</html>", "qolvi"},
+      {500, "<html>Internal Server Error</html>", "qolvi"},
+      {503, "busy", "qolvi"},
+      {0, "", "qolvi"},
+      {0, "stray", "qolvi"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SiteNameFromReply(platform::HttpReply{c.status, c.body}), c.site_name) << c.status << " " << c.body;
+  }
+}
+
+TEST(ResolveSiteIdentityTest, AnErrorReplyGivesTheDefaultSite) {
+  FakeServices fake;
+  fake.http.status = 500;
+  fake.http.reply = "<html>Internal Server Error</html>";
+  const SiteValues v = DeriveSiteValues(ResolveSiteIdentity(fake.services));
+  EXPECT_EQ(v.site_name, "qolvi");
+  EXPECT_EQ(v.official_host, "www.qolvi.com");
+}
+
 TEST(ResolveSiteIdentityTest, UnreachableServiceGivesTheDefaultSite) {
   FakeServices fake;
-  fake.http.reply = "";  // what the client returns when no request could be made
+  fake.http.status = 0;  // what the client returns when no request could be made
+  fake.http.reply = "";
   const SiteValues v = DeriveSiteValues(ResolveSiteIdentity(fake.services));
   EXPECT_EQ(v.site_name, "qolvi");
   EXPECT_EQ(v.official_host, "www.qolvi.com");

@@ -37,8 +37,9 @@ class CurlHttpClient final : public HttpClient {
     InitCurlOnce();
   }
 
-  std::string Get(const std::string& address) override {
-    std::string body;
+  HttpReply Get(const std::string& address) override {
+    HttpReply reply;
+    std::string& body = reply.body;
     CURL* curl = curl_easy_init();
     CURLU* url = curl_url();
     curl_slist* headers = nullptr;
@@ -72,11 +73,14 @@ class CurlHttpClient final : public HttpClient {
       // bytes received so far are the reply; a request that never got an answer
       // leaves them empty.
       curl_easy_perform(curl);
+      long status = 0;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      reply.status = static_cast<int>(status);
     }
     curl_slist_free_all(headers);
     curl_url_cleanup(url);
     curl_easy_cleanup(curl);
-    return body;
+    return reply;
   }
 
  private:

@@ -39,28 +39,36 @@ class CurlHttpClientTest : public ::testing::Test {
 
 LookupServer* CurlHttpClientTest::server_ = nullptr;
 
-TEST_F(CurlHttpClientTest, ReturnsTheBodyByteForByteWhateverTheStatus) {
+TEST_F(CurlHttpClientTest, ReturnsTheStatusAndTheBodyByteForByte) {
   struct Case {
-    std::string key, body;
+    std::string key;
+    int status;
+    std::string body;
   } cases[] = {
-      {"len0", ""},
-      {"len1", "a"},
-      {"len2", "ab"},
-      {"crlf", "abc\r\n"},
-      {"zero-inside", "ab\0cd"s},
-      {"zero-start", "\0abc"s},
-      {"status500", "<html><body>server error</body></html>"},
-      {"broken", "partial"},  // the connection closed before the announced length
-      {"redirect", "landed"},
+      {"len0", 200, ""},
+      {"len1", 200, "a"},
+      {"len2", 200, "ab"},
+      {"crlf", 200, "abc\r\n"},
+      {"zero-inside", 200, "ab\0cd"s},
+      {"zero-start", 200, "\0abc"s},
+      {"status500", 500, "<html><body>server error</body></html>"},
+      {"status404", 404, "<html>Not Found</html>"},
+      {"status204", 204, ""},
+      {"broken", 200, "partial"},  // the connection closed before the announced length
+      {"redirect", 200, "landed"},  // the status of the last response
   };
   auto http = CreateLinuxHttpClient();
-  for (const Case& c : cases) EXPECT_EQ(http->Get(server_->Address(c.key)), c.body) << c.key;
+  for (const Case& c : cases) {
+    const HttpReply reply = http->Get(server_->Address(c.key));
+    EXPECT_EQ(reply.status, c.status) << c.key;
+    EXPECT_EQ(reply.body, c.body) << c.key;
+  }
 }
 
 TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
   auto http = CreateLinuxHttpClient();
   const std::string key = "a b\xd3\xce&x=%41/../y";
-  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)), "name-" + key); });
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)).body, "name-" + key); });
   ASSERT_EQ(requests.size(), 1u);
   const LoggedRequest& r = requests[0];
   EXPECT_EQ(r.request_line, "GET /api/mysite.asp?site=a b\\xd3\\xce&x=%41/../y HTTP/1.0");
@@ -77,18 +85,20 @@ TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
 
 TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
   auto http = CreateLinuxHttpClient();
-  auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")), "landed"); });
+  auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")).body, "landed"); });
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].request_line, "GET /api/mysite.asp?site=redirected HTTP/1.0");
   EXPECT_EQ(requests[1].problems, "none");
 
-  requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect-loop")), ""); });
+  requests = RequestsDuring([&] { const HttpReply loop = http->Get(server_->Address("redirect-loop"));
+    EXPECT_EQ(loop.status, 302);
+    EXPECT_EQ(loop.body, ""); });
   EXPECT_EQ(requests.size(), 11u);  // the first request and ten redirects
 }
 
 TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
   auto http = CreateLinuxHttpClient();
-  const std::string body = http->Get(server_->Address("endless"));
+  const std::string body = http->Get(server_->Address("endless")).body;
   ASSERT_EQ(body.size(), kMaxReplyBytes);
   EXPECT_EQ(body.substr(0, 20), "0123456789abcdef0123");
   EXPECT_EQ(body.substr(body.size() - 16), "0123456789abcdef");
@@ -97,7 +107,7 @@ TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
 TEST_F(CurlHttpClientTest, ServerThatNeverAnswersGivesEmptyWithinTheBound) {
   auto http = CreateLinuxHttpClient(1, 2);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(http->Get(server_->Address("hang")), "");
+  EXPECT_EQ(http->Get(server_->Address("hang")).status, 0);
   // The server would hold the connection for two minutes; the request time-out ends it.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
@@ -110,7 +120,7 @@ TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
   ScopedEnv no_proxy("no_proxy", nullptr);
   ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
   auto http = CreateLinuxHttpClient();
-  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")), "ab"); });
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")).body, "ab"); });
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].problems, "none");  // origin form, no proxy headers
 }
@@ -131,10 +141,12 @@ int ClosedPort() {
 TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
   auto http = CreateLinuxHttpClient(1, 2);
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/mysite.asp?site=abc";
-  EXPECT_EQ(http->Get(refused), "");
-  EXPECT_EQ(http->Get("http://host.invalid/api/mysite.asp?site=abc"), "");
-  EXPECT_EQ(http->Get("http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"), "");
-  EXPECT_EQ(http->Get(""), "");
+  for (const std::string& address : {refused, "http://host.invalid/api/mysite.asp?site=abc"s,
+                                     "http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"s, ""s}) {
+    const HttpReply reply = http->Get(address);
+    EXPECT_EQ(reply.status, 0) << address;
+    EXPECT_EQ(reply.body, "") << address;
+  }
 }
 
 }  // namespace

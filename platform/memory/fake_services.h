@@ -23,11 +23,12 @@ struct FakeProcess final : ProcessInfo {
 struct FakeHttp final : HttpClient {
   std::vector<std::string> requests;
   std::string reply;
+  int status = 200;
   std::function<void()> during_request;  // runs while the request is "pending"
-  std::string Get(const std::string& address) override {
+  HttpReply Get(const std::string& address) override {
     requests.push_back(address);
     if (during_request) during_request();
-    return reply;
+    return HttpReply{status, reply};
   }
 };
 

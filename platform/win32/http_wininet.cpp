@@ -21,7 +21,7 @@ struct Request {
   std::mutex mutex;
   std::condition_variable finished_signal;
   bool finished = false;
-  std::string body;
+  HttpReply reply;
   HINTERNET session = nullptr;
 };
 
@@ -55,20 +55,24 @@ void Perform(Request& request, const std::wstring& address) {
     HttpAddRequestHeadersW(http, L"Cache-Control: no-cache\r\nPragma: no-cache\r\n", static_cast<DWORD>(-1),
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     if (HttpSendRequestW(http, nullptr, 0, nullptr, 0)) {
-      // Whatever the status: the body is the answer.
+      DWORD status = 0, size = sizeof status;
+      if (HttpQueryInfoW(http, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        std::lock_guard lock(request.mutex);
+        request.reply.status = static_cast<int>(status);
+      }
       char buffer[4096];
       DWORD got = 0;
       for (;;) {
         std::size_t room;
         {
           std::lock_guard lock(request.mutex);
-          room = kMaxReplyBytes - request.body.size();
+          room = kMaxReplyBytes - request.reply.body.size();
         }
         if (room == 0) break;
         const DWORD want = static_cast<DWORD>(room < sizeof buffer ? room : sizeof buffer);
         if (!InternetReadFile(http, buffer, want, &got) || got == 0) break;
         std::lock_guard lock(request.mutex);
-        request.body.append(buffer, got);
+        request.reply.body.append(buffer, got);
       }
     }
     InternetCloseHandle(http);
@@ -78,7 +82,7 @@ void Perform(Request& request, const std::wstring& address) {
 
 class WinInetClient final : public HttpClient {
  public:
-  std::string Get(const std::string& address) override {
+  HttpReply Get(const std::string& address) override {
     const std::wstring user_agent = GbkToWide(kLookupUserAgent);
     HINTERNET session = InternetOpenW(user_agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!session) return {};
@@ -103,7 +107,7 @@ class WinInetClient final : public HttpClient {
     InternetCloseHandle(session);
     worker.join();
     std::lock_guard lock(request->mutex);
-    return request->body;
+    return request->reply;
   }
 };
 

@@ -72,8 +72,9 @@ std::string Address(const OneShotServer& server, const std::string& key) {
 TEST(Win32Http, SendsTheLookupRequestAndCutsTheBodyAt64KiB) {
   const std::string body(100 * 1024, 'x');
   OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  const std::string reply = CreateHttpClient()->Get(Address(server, "abc"));
-  EXPECT_EQ(reply.size(), kMaxReplyBytes);
+  const HttpReply reply = CreateHttpClient()->Get(Address(server, "abc"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.size(), kMaxReplyBytes);
   const std::string& request = server.request();
   EXPECT_EQ(request.rfind("GET /api/mysite.asp?site=abc HTTP/1.0\r\n", 0), 0u) << request;
   EXPECT_NE(request.find("\r\nAccept: */*\r\n"), std::string::npos) << request;
@@ -82,17 +83,21 @@ TEST(Win32Http, SendsTheLookupRequestAndCutsTheBodyAt64KiB) {
   EXPECT_NE(request.find("no-cache"), std::string::npos) << request;
 }
 
-TEST(Win32Http, BodyWhateverTheStatusAndWhatArrivedBeforeABreak) {
+TEST(Win32Http, TheStatusAndTheBodyAndWhatArrivedBeforeABreak) {
   struct Case {
     const char* reply;
+    int status;
     const char* body;
   } cases[] = {
-      {"HTTP/1.0 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops", "oops"},
-      {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", "partial"},
+      {"HTTP/1.0 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops", 500, "oops"},
+      {"HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", 404, "not found"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", 200, "partial"},
   };
   for (const auto& c : cases) {
     OneShotServer server(c.reply);
-    EXPECT_EQ(CreateHttpClient()->Get(Address(server, "k")), c.body) << c.reply;
+    const HttpReply reply = CreateHttpClient()->Get(Address(server, "k"));
+    EXPECT_EQ(reply.status, c.status) << c.reply;
+    EXPECT_EQ(reply.body, c.body) << c.reply;
   }
 }
 

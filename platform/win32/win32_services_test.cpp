@@ -146,7 +146,9 @@ TEST(Win32Settings, LoadingTakesTheKeyOutOfTheEnvironment) {
 
 TEST(Win32Http, UnreachableHostGivesEmptyBytes) {
   // Port 9 on loopback: refused at once.
-  EXPECT_EQ(CreateHttpClient()->Get("http://127.0.0.1:9/api/mysite.asp?site=a"), "");
+  const HttpReply reply = CreateHttpClient()->Get("http://127.0.0.1:9/api/mysite.asp?site=a");
+  EXPECT_EQ(reply.status, 0);
+  EXPECT_EQ(reply.body, "");
 }
 
 // The speakers' mute as the mixer reports it, or -1.
