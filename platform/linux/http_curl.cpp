@@ -32,10 +32,7 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient final : public HttpClient {
  public:
-  CurlHttpClient(long connect_timeout_seconds, long request_timeout_seconds)
-      : connect_timeout_seconds_(connect_timeout_seconds), request_timeout_seconds_(request_timeout_seconds) {
-    InitCurlOnce();
-  }
+  explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) { InitCurlOnce(); }
 
   HttpReply Get(const std::string& address) override {
     HttpReply reply;
@@ -64,8 +61,11 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
       curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
       curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds_);
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds_);
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.whole_ms);
+      // Also while waiting for the first byte of the answer.
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts_.low_speed_bytes);
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts_.low_speed_seconds);
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -84,14 +84,13 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
-  long connect_timeout_seconds_;
-  long request_timeout_seconds_;
+  HttpTimeouts timeouts_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> CreateLinuxHttpClient(long connect_timeout_seconds, long request_timeout_seconds) {
-  return std::make_unique<CurlHttpClient>(connect_timeout_seconds, request_timeout_seconds);
+std::unique_ptr<HttpClient> CreateLinuxHttpClient(HttpTimeouts timeouts) {
+  return std::make_unique<CurlHttpClient>(timeouts);
 }
 
 }  // namespace gamebox::platform

@@ -104,12 +104,45 @@ TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
   EXPECT_EQ(body.substr(body.size() - 16), "0123456789abcdef");
 }
 
-TEST_F(CurlHttpClientTest, ServerThatNeverAnswersGivesEmptyWithinTheBound) {
-  auto http = CreateLinuxHttpClient(1, 2);
+// Seconds one request took.
+template <typename Run>
+double SecondsOf(Run run) {
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(http->Get(server_->Address("hang")).status, 0);
-  // The server would hold the connection for two minutes; the request time-out ends it.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fixture would hold each of these for two minutes. With the whole-request bound far
+// away, only giving up on a transfer slower than 1 byte/s can end them early.
+TEST_F(CurlHttpClientTest, ATransferSlowerThanTheLowSpeedLimitIsGivenUp) {
+  auto http = CreateLinuxHttpClient({.connect_ms = 10'000, .whole_ms = 60'000, .low_speed_bytes = 1,
+                                     .low_speed_seconds = 1});
+  HttpReply reply;
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("hang")); }), 30);
+  EXPECT_EQ(reply.status, 0);  // no answer: a failed request
+  EXPECT_EQ(reply.body, "");
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("drip-slow")); }), 30);
+  EXPECT_EQ(reply.status, 200);  // like a broken read: what came so far
+  EXPECT_LE(reply.body.size(), 2u);
+}
+
+// A drip fast enough for the low-speed limit still ends at the whole-request bound.
+TEST_F(CurlHttpClientTest, TheWholeRequestIsBounded) {
+  auto http = CreateLinuxHttpClient({.connect_ms = 10'000, .whole_ms = 2'000, .low_speed_bytes = 1,
+                                     .low_speed_seconds = 60});
+  HttpReply reply;
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("drip-fast")); }), 30);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_GE(reply.body.size(), 1u);
+  EXPECT_EQ(reply.body.substr(0, 1), "a");
+}
+
+TEST(HttpTimeoutsTest, TheLookupBounds) {
+  const HttpTimeouts bounds;
+  EXPECT_EQ(bounds.whole_ms, 10'000);
+  EXPECT_EQ(bounds.connect_ms, 10'000);
+  EXPECT_EQ(bounds.low_speed_bytes, 1);
+  EXPECT_EQ(bounds.low_speed_seconds, 5);
 }
 
 TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
@@ -139,7 +172,7 @@ int ClosedPort() {
 }
 
 TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
-  auto http = CreateLinuxHttpClient(1, 2);
+  auto http = CreateLinuxHttpClient({.connect_ms = 1'000, .whole_ms = 2'000});
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/mysite.asp?site=abc";
   for (const std::string& address : {refused, "http://host.invalid/api/mysite.asp?site=abc"s,
                                      "http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"s, ""s}) {

@@ -17,8 +17,7 @@
 namespace gamebox::platform {
 
 std::unique_ptr<ProcessInfo> CreateLinuxProcessInfo();
-std::unique_ptr<HttpClient> CreateLinuxHttpClient(long connect_timeout_seconds = kConnectTimeoutSeconds,
-                                                  long request_timeout_seconds = kRequestTimeoutSeconds);
+std::unique_ptr<HttpClient> CreateLinuxHttpClient(HttpTimeouts timeouts = {});
 std::unique_ptr<Clock> CreateLinuxClock();
 std::unique_ptr<DiskIdentity> CreateLinuxDiskIdentity();
 // Tries only the given device paths, in order (for tests).
