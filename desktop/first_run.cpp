@@ -1,5 +1,6 @@
 #include "desktop/first_run.h"
 
+#include "platform/codepage.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
 
@@ -71,21 +72,38 @@ std::string HomePageContent(std::string_view official_host) {
   return Join({kHomePagePrefix, EscapeForHtmlAttribute(official_host), kHomePageSuffix});
 }
 
-bool IsSafeHostForPaths(std::string_view official_host) {
-  if (official_host.empty() || official_host == ".") return false;
-  if (text::Contains(official_host, "..")) return false;
+namespace {
+
+// No separator, "..", control character or character file names may not hold. With
+// `two_byte_aware`, a byte with its high bit set starts a GBK character whose trail
+// byte is not looked at; otherwise (converted text) such bytes are plain characters.
+bool HoldsNoPathSyntax(std::string_view name, bool two_byte_aware) {
+  if (name.empty() || name == ".") return false;
+  if (two_byte_aware ? text::Contains(name, "..") : name.find("..") != std::string_view::npos) return false;
   constexpr std::string_view kForbidden = "/\\<>:\"|?*";
-  for (std::size_t i = 0; i < official_host.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(official_host[i]);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
     if (c >= 0x80) {
-      // A two-byte character: its trail byte may equal "\" or "|" without being one.
-      ++i;
+      if (two_byte_aware) ++i;  // its trail byte may equal "\" or "|" without being one
       continue;
     }
     if (c < 0x20 || c == 0x7F) return false;
     if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool IsSafeHostForPaths(std::string_view official_host) {
+  if (!HoldsNoPathSyntax(official_host, /*two_byte_aware=*/true)) return false;
+  // The file functions see the host converted from GBK, followed by a separator. A
+  // byte the conversion reads differently (a lone 0x80, 0xFF, a lead byte before the
+  // separator) must not let a separator or ".." through, nor swallow the one after it;
+  // a byte it cannot convert comes out as "?", which no name may hold.
+  const std::string converted = platform::GbkToUtf8(std::string(official_host) + "\\");
+  if (converted.empty() || converted.back() != '\\') return false;
+  return HoldsNoPathSyntax(std::string_view(converted).substr(0, converted.size() - 1), /*two_byte_aware=*/false);
 }
 
 void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows,

@@ -28,7 +28,8 @@ InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe
                             char separator = '\\');
 std::string HomePageContent(std::string_view official_host);
 // False when the host could change where files land (a separator, "..", a control
-// character, a character file names may not hold).
+// character, a character file names may not hold), as GBK bytes or once converted to
+// the platform's path text.
 bool IsSafeHostForPaths(std::string_view official_host);
 
 void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows,

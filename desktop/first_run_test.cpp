@@ -102,6 +102,28 @@ TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
   for (const Case& c : cases) EXPECT_EQ(IsSafeHostForPaths(c.host), c.safe) << c.host;
 }
 
+// Site names whose high bytes a two-byte-aware scan takes as the lead of a character,
+// but that the conversion to the platform's path text reads on their own (0x80 is "€"
+// in the system's code page; 0xFF, and a lead byte before a byte below 0x40, start no
+// character): the byte after them is a real separator or dot there. A lead byte at the
+// end of the host would swallow the separator that follows it in every path.
+const std::vector<std::string> kSiteNamesHidingPathSyntax = {
+    "ab\x80/cd", "ab\x80\\cd", "ab\x80..cd", "ab\x80:cd", "ab\xFF/cd", "ab\xFF\\cd",
+    "\xFF..",    "ab\x81/cd",  "ab\xFE/cd",  "\x80/..",   "ab\x81\x7C\x81/cd",
+};
+const std::vector<std::string> kHostsEndingInALeadByte = {"www.ab\x81", "www.ab\xFE", "www.\xD3\xCE\xCF"};
+
+TEST(IsSafeHostForPaths, LoneHighBytesHideNoSeparator) {
+  for (const std::string& name : kSiteNamesHidingPathSyntax) {
+    EXPECT_FALSE(IsSafeHostForPaths("www." + name + ".com")) << name;
+  }
+  for (const std::string& host : kHostsEndingInALeadByte) EXPECT_FALSE(IsSafeHostForPaths(host)) << host;
+  // Whole two-byte characters still pass, whatever their trail byte.
+  for (const char* host : {"www.\x81\x5C.com", "www.\xD3\xCE\xCF\xB7.com", "www.\x81\x7C\x81\x2F\x81\x40.com"}) {
+    EXPECT_EQ(IsSafeHostForPaths(host), std::string_view(host) != "www.\x81\x7C\x81\x2F\x81\x40.com") << host;
+  }
+}
+
 // The offer as the lobby runs it, on the in-memory platform.
 class OfferTest : public ::testing::Test {
  protected:
@@ -173,6 +195,18 @@ TEST_F(OfferTest, ExeInsideTheHostIsReplacedToo) {
   EXPECT_EQ(fake.shell.copies[0].second, appdata + "www.a_2.0.exe.com\\example_2.0.exe");
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
   EXPECT_EQ(fake.shell.shortcuts[0].target, fake.shell.copies[0].second);
+}
+
+TEST_F(OfferTest, AHostHidingASeparatorMakesNoQuestionAndNoFile) {
+  for (const std::string& name : kSiteNamesHidingPathSyntax) {
+    fake.process.path = "D:\\Games\\example.exe";
+    backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+    const std::size_t questions = backend.message_boxes().size();
+    Offer(name);
+    EXPECT_EQ(backend.message_boxes().size(), questions) << name;
+    EXPECT_FALSE(fake.shell.WroteAnything()) << name;
+    EXPECT_TRUE(fake.shell.log.empty()) << name;
+  }
 }
 
 TEST_F(OfferTest, CancelWritesNothing) {

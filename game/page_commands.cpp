@@ -31,9 +31,11 @@ std::string DecodePageCommand(std::string_view target) {
 }
 
 bool IsOpenableLink(std::string_view text) {
+  if (text.size() > kMaxLinkBytes) return false;
   try {
-    const boost::regex pattern(kLinkPattern.data(), kLinkPattern.data() + kLinkPattern.size(),
-                               boost::regex::perl | boost::regex::icase);
+    // Built on first use; a build that throws is tried again on the next call.
+    static const boost::regex pattern(kLinkPattern.data(), kLinkPattern.data() + kLinkPattern.size(),
+                                      boost::regex::perl | boost::regex::icase);
     return boost::regex_match(text.begin(), text.end(), pattern);
   } catch (...) {
     // boost::regex_error while building, std::runtime_error when the match grows

@@ -17,9 +17,14 @@ inline constexpr std::string_view kLinkPattern =
     R"(((http|ftp|https):\/\/)?[\w\-_]+(\.[\w\-_]+)+([\w\-\.,@?^=%&amp;:/~\+#]*[\w\-\@?^=%&amp;/~\+#])?)";
 static_assert(kLinkPattern.size() == 96, "the link pattern has 96 characters");
 
-// True when the whole text matches kLinkPattern (Perl syntax, letter case ignored).
-// The expression is built for each call; any failure to build it or to finish the
-// match (the engine gives up on runaway backtracking) counts as false.
+// The longest address a browser takes; a longer text is not opened. The bound also
+// keeps the match quick: crafted texts make the pattern backtrack for a long time.
+inline constexpr std::size_t kMaxLinkBytes = 2083;
+
+// True when the text is at most kMaxLinkBytes long and matches kLinkPattern as a whole
+// (Perl syntax, letter case ignored). The expression is built once; any failure to
+// build it or to finish the match (the engine gives up on runaway backtracking)
+// counts as false.
 bool IsOpenableLink(std::string_view text);
 
 }  // namespace gamebox::game

@@ -105,17 +105,43 @@ TEST(IsOpenableLink, PatternHasNinetySixCharacters) {
   EXPECT_EQ(kLinkPattern.substr(0, 24), R"(((http|ftp|https):\/\/)?)");
 }
 
-// A 20 000-character text of pattern characters only, built so that every split of
-// the dotted name retries the whole tail. The engine gives up on it; the answer is
-// false and the call returns.
-TEST(IsOpenableLink, RunawayBacktrackingGivesFalse) {
-  std::string hostile = "a";
-  for (int i = 0; i < 10000; ++i) hostile += ".a";
-  hostile += '.';
-  EXPECT_FALSE(IsOpenableLink(hostile));
-  // The same text without its last dot is a link, found without backtracking.
-  hostile.pop_back();
-  EXPECT_TRUE(IsOpenableLink(hostile));
+// A dotted name of `bytes` bytes ("a.a.a…a"), with a last dot when it is to be
+// refused: every split of the name then retries the whole tail.
+std::string DottedName(std::size_t bytes, bool trailing_dot) {
+  std::string text = "a";
+  while (text.size() + 2 + (trailing_dot ? 1 : 0) <= bytes) text += ".a";
+  if (text.size() + (trailing_dot ? 1 : 0) < bytes) text = "b" + text;
+  if (trailing_dot) text += '.';
+  return text;
+}
+
+// Up to the browsers' address limit the pattern alone decides; past it no text is a
+// link, so a crafted address cannot keep the pattern busy.
+TEST(IsOpenableLink, AnAddressLongerThan2083BytesIsNotOpenable) {
+  const std::string path_link = "http://www.example.com/";
+  const struct {
+    std::string what, text;
+    bool openable;
+  } cases[] = {
+      {"a dotted name of 2083 bytes", DottedName(2083, false), true},
+      {"a dotted name of 2084 bytes", DottedName(2084, false), false},
+      {"a dotted name of 20 000 bytes", DottedName(20000, false), false},
+      {"a dotted name of 200 000 bytes", DottedName(200000, false), false},
+      {"a dotted name of 2083 bytes ending in a dot", DottedName(2083, true), false},
+      {"a dotted name of 20 001 bytes ending in a dot", DottedName(20001, true), false},
+      {"a path of 2083 bytes", path_link + std::string(2083 - path_link.size(), 'x'), true},
+      {"a path of 2084 bytes", path_link + std::string(2084 - path_link.size(), 'x'), false},
+      {"a path of 2083 bytes ending in a comma", path_link + std::string(2082 - path_link.size(), 'x') + ",", false},
+  };
+  for (const auto& c : cases) {
+    if (c.what.find("of 2083 bytes") != std::string::npos) {
+      ASSERT_EQ(c.text.size(), 2083u) << c.what;
+    }
+    if (c.what.find("of 2084 bytes") != std::string::npos) {
+      ASSERT_EQ(c.text.size(), 2084u) << c.what;
+    }
+    EXPECT_EQ(IsOpenableLink(c.text), c.openable) << c.what;
+  }
 }
 
 }  // namespace

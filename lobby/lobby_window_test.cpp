@@ -467,6 +467,7 @@ TEST_F(LobbyTest, LobbyOwnCloseRequestOpensTheChoiceAndIsRefused) {
 TEST_F(LobbyTest, QuietFailuresOfAWholeStartUpLeaveOneLineEachAndNoSecret) {
   fake.process.path = "C:\\Games\\example.exe";
   fake.http.reply = "";
+  fake.http.status = 0;  // nothing answered
   fake.http.failure = "Couldn't connect to server";
   backend.HoldKeyElsewhere(ui::kModifierNone, 116);  // F5
   fake.mixer.has_device = false;

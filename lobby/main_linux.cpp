@@ -11,9 +11,11 @@ int main(int argc, char** argv) {
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   {
+    // The services first: loading the settings takes the signing key out of the
+    // environment before the toolkit or the page engine can hand it on to a child.
+    auto services = gamebox::platform::linux_::CreateServices();
     auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
     if (!backend) return 1;
-    auto services = gamebox::platform::linux_::CreateServices();
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
     gamebox::lobby::Launcher(windows, view).StartProgram();

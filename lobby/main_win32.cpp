@@ -12,8 +12,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The browser control, shell links and the picture decoder need a single-threaded apartment.
   OleInitialize(nullptr);
   {
-    auto backend = gamebox::ui::win32::CreateBackend(instance);
+    // The services first: loading the settings takes the signing key out of the
+    // environment before the browser control can hand it on to a child.
     auto services = gamebox::platform::win32::CreateServices();
+    auto backend = gamebox::ui::win32::CreateBackend(instance);
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
     gamebox::lobby::Launcher(windows, view).StartProgram();

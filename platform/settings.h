@@ -2,6 +2,8 @@
 // environment (GAMEBOX_SITE_LOOKUP_HOST, GAMEBOX_SIGNING_KEY) wins; then
 // gamebox.ini beside the executable; then gamebox.ini in the user's configuration
 // folder. The file holds key=value lines with the keys SiteLookupHost and SigningKey.
+// Loading removes GAMEBOX_SIGNING_KEY from the process environment, so that no
+// program started later inherits the key: load before anything starts a child.
 #pragma once
 
 #include <map>

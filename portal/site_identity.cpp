@@ -14,6 +14,9 @@ constexpr std::size_t kShortestSiteName = 2;
 // The reply up to its first NUL byte.
 std::string_view NameInReply(std::string_view body) { return body.substr(0, body.find('\0')); }
 
+// Only a 2xx answer names the site: an error page is no name.
+bool Succeeded(const platform::HttpReply& reply) { return reply.status >= 200 && reply.status <= 299; }
+
 }  // namespace
 
 std::string ExeNameFromPath(std::string_view path, char separator) {
@@ -44,6 +47,10 @@ std::string SiteNameFromReply(std::string_view body) {
   return std::string(name);
 }
 
+std::string SiteNameFromReply(const platform::HttpReply& reply) {
+  return SiteNameFromReply(Succeeded(reply) ? std::string_view(reply.body) : std::string_view());
+}
+
 SiteValues DeriveSiteValues(std::string_view site_name) {
   SiteValues values;
   values.site_name = std::string(site_name);
@@ -62,16 +69,18 @@ std::string ResolveSiteIdentity(platform::Services& services) {
     platform::Diagnose("no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
                        "the default site ", kDefaultSiteName, " follows");
   }
-  const std::string reply = services.http.Get(SiteLookupAddress(host, key));
-  if (NameInReply(reply).size() < kShortestSiteName) {
+  const platform::HttpReply reply = services.http.Get(SiteLookupAddress(host, key));
+  const bool succeeded = Succeeded(reply);
+  if (!succeeded || NameInReply(reply.body).size() < kShortestSiteName) {
     // Names the host only, as everywhere in these lines.
-    const std::string failure = services.http.LastFailure();
     const std::string_view shown_host = host.empty() ? std::string_view("(no host)") : std::string_view(host);
-    if (failure.empty()) {
-      const std::size_t bytes = NameInReply(reply).size();
+    if (succeeded) {
+      const std::size_t bytes = NameInReply(reply.body).size();
       platform::Diagnose("site lookup at ", shown_host, " answered with ", bytes, bytes == 1 ? " byte" : " bytes",
                          ", too short for a site name; using the default site ", kDefaultSiteName);
     } else {
+      const std::string failure =
+          reply.failure.empty() ? "HTTP " + std::to_string(reply.status) : reply.failure;
       platform::Diagnose("site lookup at ", shown_host, " failed (", failure, "); using the default site ",
                          kDefaultSiteName);
     }

@@ -29,6 +29,9 @@ std::string SiteKeyFromExeName(std::string_view exe_name);
 // "http://" + host + "/api/mysite.asp?site=" + key, cut at its first "#".
 std::string SiteLookupAddress(std::string_view lookup_host, std::string_view key);
 std::string SiteNameFromReply(std::string_view body);
+// A reply whose status is not 2xx is a failed lookup: the default name. Otherwise the
+// name from its body.
+std::string SiteNameFromReply(const platform::HttpReply& reply);
 SiteValues DeriveSiteValues(std::string_view site_name);  // site_name too
 
 // Reads the executable's name, asks the lookup service and returns the site name.

@@ -145,9 +145,48 @@ TEST(ResolveSiteIdentityTest, SendsTheKeyOfTheExecutableNameAndReturnsTheReply) 
   }
 }
 
+// Only a 2xx reply names the site; an error page, a redirect left over or no answer at
+// all is a failed lookup. The body's own rules (no trimming, 2 bytes at least) stay.
+TEST(SiteNameFromReplyTest, OnlyASuccessfulStatusCounts) {
+  struct Case {
+    int status;
+    std::string body, site_name;
+  } cases[] = {
+      {200, "abc", "abc"},
+      {200, "ab", "ab"},
+      {200, "a", "qolvi"},
+      {200, " abc\r\n", " abc\r\n"},
+      {201, "created", "created"},
+      {204, "", "qolvi"},
+      {299, "edge", "edge"},
+      {199, "early", "qolvi"},
+      {300, "choices", "qolvi"},
+      {302, "moved", "qolvi"},
+      {304, "unchanged", "qolvi"},
+      {404, "<html>Not Found</html>", "qolvi"},
+      {500, "<html>Internal Server Error</html>", "qolvi"},
+      {503, "busy", "qolvi"},
+      {0, "", "qolvi"},
+      {0, "stray", "qolvi"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SiteNameFromReply(platform::HttpReply{c.status, c.body, {}}), c.site_name) << c.status << " " << c.body;
+  }
+}
+
+TEST(ResolveSiteIdentityTest, AnErrorReplyGivesTheDefaultSite) {
+  FakeServices fake;
+  fake.http.status = 500;
+  fake.http.reply = "<html>Internal Server Error</html>";
+  const SiteValues v = DeriveSiteValues(ResolveSiteIdentity(fake.services));
+  EXPECT_EQ(v.site_name, "qolvi");
+  EXPECT_EQ(v.official_host, "www.qolvi.com");
+}
+
 TEST(ResolveSiteIdentityTest, UnreachableServiceGivesTheDefaultSite) {
   FakeServices fake;
-  fake.http.reply = "";  // what the client returns when no request could be made
+  fake.http.status = 0;  // what the client returns when no request could be made
+  fake.http.reply = "";
   const SiteValues v = DeriveSiteValues(ResolveSiteIdentity(fake.services));
   EXPECT_EQ(v.site_name, "qolvi");
   EXPECT_EQ(v.official_host, "www.qolvi.com");
@@ -159,30 +198,34 @@ TEST(ResolveSiteIdentityTest, UnreachableServiceGivesTheDefaultSite) {
 TEST(ResolveSiteIdentityTest, FallingBackToTheDefaultSiteLeavesOneLine) {
   struct Case {
     const char* what;
-    std::string host, reply, failure;
+    std::string host;
+    int status;
+    std::string reply, failure;
     std::vector<std::string> lines;
   } cases[] = {
-      {"no connection", "127.0.0.1:1", "", "Couldn't connect to server",
+      {"no connection", "127.0.0.1:1", 0, "", "Couldn't connect to server",
        {"gamebox: site lookup at 127.0.0.1:1 failed (Couldn't connect to server); using the default site qolvi"}},
-      {"error status", "lookup.test", "x", "HTTP 404",
+      {"error status", "lookup.test", 404, "x", "HTTP 404",
        {"gamebox: site lookup at lookup.test failed (HTTP 404); using the default site qolvi"}},
-      {"short answer", "lookup.test", std::string("x\0abc", 5), "",
+      {"an error page long enough for a name", "lookup.test", 500, "<html>Internal Server Error</html>", "HTTP 500",
+       {"gamebox: site lookup at lookup.test failed (HTTP 500); using the default site qolvi"}},
+      {"short answer", "lookup.test", 200, std::string("x\0abc", 5), "",
        {"gamebox: site lookup at lookup.test answered with 1 byte, too short for a site name; "
         "using the default site qolvi"}},
-      {"empty answer", "lookup.test", "", "",
+      {"empty answer", "lookup.test", 200, "", "",
        {"gamebox: site lookup at lookup.test answered with 0 bytes, too short for a site name; "
         "using the default site qolvi"}},
-      {"no host set", "", "", "Couldn't resolve host name",
+      {"no host set", "", 0, "", "Couldn't resolve host name",
        {"gamebox: no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
         "the default site qolvi follows",
         "gamebox: site lookup at (no host) failed (Couldn't resolve host name); using the default site qolvi"}},
-      {"a site named", "lookup.test", "ab", "", {}},
-      {"a site named with an error status", "lookup.test", "abc", "HTTP 500", {}},
+      {"a site named", "lookup.test", 200, "ab", "", {}},
   };
   for (const Case& c : cases) {
     FakeServices fake;
     fake.process.path = "C:\\Games\\secretsite.exe";
     fake.services.settings.site_lookup_host = c.host;
+    fake.http.status = c.status;
     fake.http.reply = c.reply;
     fake.http.failure = c.failure;
     std::vector<std::string> lines;

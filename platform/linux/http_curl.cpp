@@ -33,14 +33,12 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient final : public HttpClient {
  public:
-  CurlHttpClient(long connect_timeout_seconds, long request_timeout_seconds)
-      : connect_timeout_seconds_(connect_timeout_seconds), request_timeout_seconds_(request_timeout_seconds) {
-    InitCurlOnce();
-  }
+  explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) { InitCurlOnce(); }
 
-  std::string Get(const std::string& address) override {
-    std::string body;
-    last_failure_ = "the address was refused";
+  HttpReply Get(const std::string& address) override {
+    HttpReply reply;
+    std::string& body = reply.body;
+    reply.failure = "the address was refused";
     CURL* curl = curl_easy_init();
     CURLU* url = curl_url();
     curl_slist* headers = nullptr;
@@ -65,8 +63,11 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
       curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
       curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds_);
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds_);
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.whole_ms);
+      // Also while waiting for the first byte of the answer.
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts_.low_speed_bytes);
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts_.low_speed_seconds);
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -76,32 +77,29 @@ class CurlHttpClient final : public HttpClient {
       const CURLcode result = curl_easy_perform(curl);
       long status = 0;
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      reply.status = static_cast<int>(status);
       if (result != CURLE_OK && status == 0) {
-        last_failure_ = curl_easy_strerror(result);
-      } else if (status != 200) {
-        last_failure_ = "HTTP " + std::to_string(status);
+        reply.failure = curl_easy_strerror(result);
+      } else if (status < 200 || status > 299) {
+        reply.failure = "HTTP " + std::to_string(status);
       } else {
-        last_failure_.clear();
+        reply.failure.clear();
       }
     }
     curl_slist_free_all(headers);
     curl_url_cleanup(url);
     curl_easy_cleanup(curl);
-    return body;
+    return reply;
   }
 
-  std::string LastFailure() const override { return last_failure_; }
-
  private:
-  std::string last_failure_;
-  long connect_timeout_seconds_;
-  long request_timeout_seconds_;
+  HttpTimeouts timeouts_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> CreateHttpClient(long connect_timeout_seconds, long request_timeout_seconds) {
-  return std::make_unique<CurlHttpClient>(connect_timeout_seconds, request_timeout_seconds);
+std::unique_ptr<HttpClient> CreateHttpClient(HttpTimeouts timeouts) {
+  return std::make_unique<CurlHttpClient>(timeouts);
 }
 
 }  // namespace gamebox::platform::linux_

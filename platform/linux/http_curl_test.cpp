@@ -39,28 +39,36 @@ class CurlHttpClientTest : public ::testing::Test {
 
 LookupServer* CurlHttpClientTest::server_ = nullptr;
 
-TEST_F(CurlHttpClientTest, ReturnsTheBodyByteForByteWhateverTheStatus) {
+TEST_F(CurlHttpClientTest, ReturnsTheStatusAndTheBodyByteForByte) {
   struct Case {
-    std::string key, body;
+    std::string key;
+    int status;
+    std::string body;
   } cases[] = {
-      {"len0", ""},
-      {"len1", "a"},
-      {"len2", "ab"},
-      {"crlf", "abc\r\n"},
-      {"zero-inside", "ab\0cd"s},
-      {"zero-start", "\0abc"s},
-      {"status500", "<html><body>server error</body></html>"},
-      {"broken", "partial"},  // the connection closed before the announced length
-      {"redirect", "landed"},
+      {"len0", 200, ""},
+      {"len1", 200, "a"},
+      {"len2", 200, "ab"},
+      {"crlf", 200, "abc\r\n"},
+      {"zero-inside", 200, "ab\0cd"s},
+      {"zero-start", 200, "\0abc"s},
+      {"status500", 500, "<html><body>server error</body></html>"},
+      {"status404", 404, "<html>Not Found</html>"},
+      {"status204", 204, ""},
+      {"broken", 200, "partial"},  // the connection closed before the announced length
+      {"redirect", 200, "landed"},  // the status of the last response
   };
   auto http = CreateHttpClient();
-  for (const Case& c : cases) EXPECT_EQ(http->Get(server_->Address(c.key)), c.body) << c.key;
+  for (const Case& c : cases) {
+    const HttpReply reply = http->Get(server_->Address(c.key));
+    EXPECT_EQ(reply.status, c.status) << c.key;
+    EXPECT_EQ(reply.body, c.body) << c.key;
+  }
 }
 
 TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
   auto http = CreateHttpClient();
   const std::string key = "a b\xd3\xce&x=%41/../y";
-  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)), "name-" + key); });
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address(key)).body, "name-" + key); });
   ASSERT_EQ(requests.size(), 1u);
   const LoggedRequest& r = requests[0];
   EXPECT_EQ(r.request_line, "GET /api/mysite.asp?site=a b\\xd3\\xce&x=%41/../y HTTP/1.0");
@@ -77,29 +85,64 @@ TEST_F(CurlHttpClientTest, SendsHttp10WithTheLookupHeadersAndTheKeyAsGiven) {
 
 TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
   auto http = CreateHttpClient();
-  auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")), "landed"); });
+  auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect")).body, "landed"); });
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].request_line, "GET /api/mysite.asp?site=redirected HTTP/1.0");
   EXPECT_EQ(requests[1].problems, "none");
 
-  requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("redirect-loop")), ""); });
+  requests = RequestsDuring([&] { const HttpReply loop = http->Get(server_->Address("redirect-loop"));
+    EXPECT_EQ(loop.status, 302);
+    EXPECT_EQ(loop.body, ""); });
   EXPECT_EQ(requests.size(), 11u);  // the first request and ten redirects
 }
 
 TEST_F(CurlHttpClientTest, EndlessBodyIsCutAt64KiB) {
   auto http = CreateHttpClient();
-  const std::string body = http->Get(server_->Address("endless"));
+  const std::string body = http->Get(server_->Address("endless")).body;
   ASSERT_EQ(body.size(), kMaxReplyBytes);
   EXPECT_EQ(body.substr(0, 20), "0123456789abcdef0123");
   EXPECT_EQ(body.substr(body.size() - 16), "0123456789abcdef");
 }
 
-TEST_F(CurlHttpClientTest, ServerThatNeverAnswersGivesEmptyWithinTheBound) {
-  auto http = CreateHttpClient(1, 2);
+// Seconds one request took.
+template <typename Run>
+double SecondsOf(Run run) {
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(http->Get(server_->Address("hang")), "");
-  // The server would hold the connection for two minutes; the request time-out ends it.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fixture would hold each of these for two minutes. With the whole-request bound far
+// away, only giving up on a transfer slower than 1 byte/s can end them early.
+TEST_F(CurlHttpClientTest, ATransferSlowerThanTheLowSpeedLimitIsGivenUp) {
+  auto http = CreateHttpClient({.connect_ms = 10'000, .whole_ms = 60'000, .low_speed_bytes = 1,
+                                     .low_speed_seconds = 1});
+  HttpReply reply;
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("hang")); }), 30);
+  EXPECT_EQ(reply.status, 0);  // no answer: a failed request
+  EXPECT_EQ(reply.body, "");
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("drip-slow")); }), 30);
+  EXPECT_EQ(reply.status, 200);  // like a broken read: what came so far
+  EXPECT_LE(reply.body.size(), 2u);
+}
+
+// A drip fast enough for the low-speed limit still ends at the whole-request bound.
+TEST_F(CurlHttpClientTest, TheWholeRequestIsBounded) {
+  auto http = CreateHttpClient({.connect_ms = 10'000, .whole_ms = 2'000, .low_speed_bytes = 1,
+                                     .low_speed_seconds = 60});
+  HttpReply reply;
+  EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("drip-fast")); }), 30);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_GE(reply.body.size(), 1u);
+  EXPECT_EQ(reply.body.substr(0, 1), "a");
+}
+
+TEST(HttpTimeoutsTest, TheLookupBounds) {
+  const HttpTimeouts bounds;
+  EXPECT_EQ(bounds.whole_ms, 10'000);
+  EXPECT_EQ(bounds.connect_ms, 10'000);
+  EXPECT_EQ(bounds.low_speed_bytes, 1);
+  EXPECT_EQ(bounds.low_speed_seconds, 5);
 }
 
 TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
@@ -110,7 +153,7 @@ TEST_F(CurlHttpClientTest, IgnoresProxiesFromTheEnvironment) {
   ScopedEnv no_proxy("no_proxy", nullptr);
   ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
   auto http = CreateHttpClient();
-  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")), "ab"); });
+  const auto requests = RequestsDuring([&] { EXPECT_EQ(http->Get(server_->Address("len2")).body, "ab"); });
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].problems, "none");  // origin form, no proxy headers
 }
@@ -129,12 +172,14 @@ int ClosedPort() {
 }
 
 TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
-  auto http = CreateHttpClient(1, 2);
+  auto http = CreateHttpClient({.connect_ms = 1'000, .whole_ms = 2'000});
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/mysite.asp?site=abc";
-  EXPECT_EQ(http->Get(refused), "");
-  EXPECT_EQ(http->Get("http://host.invalid/api/mysite.asp?site=abc"), "");
-  EXPECT_EQ(http->Get("http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"), "");
-  EXPECT_EQ(http->Get(""), "");
+  for (const std::string& address : {refused, "http://host.invalid/api/mysite.asp?site=abc"s,
+                                     "http://127.0.0.1:1/api/mysite.asp?site=a\r\nX-Injected: 1"s, ""s}) {
+    const HttpReply reply = http->Get(address);
+    EXPECT_EQ(reply.status, 0) << address;
+    EXPECT_EQ(reply.body, "") << address;
+  }
 }
 
 }  // namespace

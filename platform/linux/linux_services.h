@@ -10,8 +10,7 @@
 namespace gamebox::platform::linux_ {
 
 std::unique_ptr<ProcessInfo> CreateProcessInfo();
-std::unique_ptr<HttpClient> CreateHttpClient(long connect_timeout_seconds = kConnectTimeoutSeconds,
-                                             long request_timeout_seconds = kRequestTimeoutSeconds);
+std::unique_ptr<HttpClient> CreateHttpClient(HttpTimeouts timeouts = {});
 std::unique_ptr<Clock> CreateClock();
 std::unique_ptr<DiskIdentity> CreateDiskIdentity();
 // Tries only the given device paths, in order (for tests).

@@ -1,9 +1,9 @@
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "platform/linux/linux_services.h"
@@ -40,11 +40,24 @@ std::string ConfigurationFolder() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
+// A file that cannot be read (a folder, a pipe, no permission, a read error) counts
+// as missing. Only a regular file is read, opened without blocking so a pipe cannot
+// hold up the start; a bound keeps a wrong file from costing memory.
 std::map<std::string, std::string> ReadSettingsFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return ParseSettingsText(content);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  std::string content;
+  struct stat info {};
+  bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char buffer[4096];
+  while (readable && content.size() < 64 * 1024) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) readable = false;
+    if (got <= 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return readable ? ParseSettingsText(content) : std::map<std::string, std::string>{};
 }
 
 // An empty value counts as not given, so a later source can still supply it.
@@ -68,6 +81,8 @@ class LinuxSettingsSource final : public SettingsSource {
     Settings settings;
     TakeIfUnset(settings.site_lookup_host, Environment("GAMEBOX_SITE_LOOKUP_HOST"));
     TakeIfUnset(settings.signing_key, Environment("GAMEBOX_SIGNING_KEY"));
+    // The key is read once; no child (the page engine, the default browser) may inherit it.
+    unsetenv("GAMEBOX_SIGNING_KEY");
     if (!executable_directory_.empty()) TakeFrom(settings, ReadSettingsFile(executable_directory_ + "/" + kFileName));
     if (const std::string folder = ConfigurationFolder(); !folder.empty()) {
       TakeFrom(settings, ReadSettingsFile(folder + "/gamebox/" + kFileName));

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
 
@@ -53,6 +55,60 @@ TEST(LinuxSettingsSourceTest, PerValueTheFirstSourceThatHasItWins) {
     EXPECT_EQ(s.site_lookup_host, c.host) << c.what;
     EXPECT_EQ(s.signing_key, c.key) << c.what;
   }
+}
+
+// A settings file that cannot be read counts as missing, wherever it is: the other
+// source still gives its values and nothing is thrown or waited for.
+TEST(LinuxSettingsSourceTest, AnUnreadableFileCountsAsMissing) {
+  enum class Kind { kDirectory, kFifo, kDanglingLink, kGood };
+  auto make = [](const std::filesystem::path& path, Kind kind, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    switch (kind) {
+      case Kind::kDirectory: std::filesystem::create_directories(path / "inner"); break;
+      case Kind::kFifo: mkfifo(path.c_str(), 0600); break;  // nobody ever writes to it
+      case Kind::kDanglingLink: std::filesystem::create_symlink(path.parent_path() / "nowhere", path); break;
+      case Kind::kGood: Write(path, content); break;
+    }
+  };
+  struct Case {
+    const char* what;
+    Kind beside, config;
+    std::string host;
+  } cases[] = {
+      {"a folder beside the executable, a good file in the configuration folder", Kind::kDirectory, Kind::kGood,
+       "config"},
+      {"a good file beside the executable, a folder in the configuration folder", Kind::kGood, Kind::kDirectory,
+       "beside"},
+      {"a named pipe beside the executable", Kind::kFifo, Kind::kGood, "config"},
+      {"a named pipe in the configuration folder", Kind::kGood, Kind::kFifo, "beside"},
+      {"a link to nothing beside the executable", Kind::kDanglingLink, Kind::kGood, "config"},
+      {"folders in both places", Kind::kDirectory, Kind::kDirectory, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir beside, config;
+    make(beside.path() / "gamebox.ini", c.beside, "SiteLookupHost=beside\n");
+    make(config.path() / "gamebox" / "gamebox.ini", c.config, "SiteLookupHost=config\nSigningKey=CONFIG0000\n");
+    ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", nullptr);
+    ScopedEnv key("GAMEBOX_SIGNING_KEY", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
+    Settings s;
+    EXPECT_NO_THROW(s = CreateSettingsSource(beside.path().string())->Load()) << c.what;
+    EXPECT_EQ(s.site_lookup_host, c.host) << c.what;
+    EXPECT_EQ(s.signing_key, c.config == Kind::kGood ? "CONFIG0000" : "") << c.what;
+  }
+}
+
+// The key is read once and leaves the environment, so no child started later sees it.
+TEST(LinuxSettingsSourceTest, LoadingTakesTheKeyOutOfTheEnvironment) {
+  TempDir beside;
+  ScopedEnv key("GAMEBOX_SIGNING_KEY", "ENVKEY0000");
+  ScopedEnv host("GAMEBOX_SITE_LOOKUP_HOST", "env.host");
+  EXPECT_EQ(CreateSettingsSource(beside.path().string())->Load().signing_key, "ENVKEY0000");
+  EXPECT_EQ(std::getenv("GAMEBOX_SIGNING_KEY"), nullptr);
+  std::string child_environment;
+  EXPECT_EQ(testing::RunProgram("/usr/bin/env", child_environment), 0);
+  EXPECT_EQ(child_environment.find("GAMEBOX_SIGNING_KEY"), std::string::npos);
+  EXPECT_NE(child_environment.find("GAMEBOX_SITE_LOOKUP_HOST=env.host"), std::string::npos);
 }
 
 TEST(LinuxSettingsSourceTest, ConfigurationFolderDefaultsToDotConfigInHome) {

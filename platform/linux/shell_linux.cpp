@@ -90,18 +90,27 @@ bool WriteBytes(const std::string& utf8_path, std::string_view bytes) {
   return ::close(fd) == 0 && written;
 }
 
-// The program as one quoted Exec argument: inside double quotes, \ " ` $ take a
-// backslash; % is the field-code sign anywhere in Exec and is doubled. The key file
-// writer then doubles every backslash once more, as the launcher format asks.
-std::string QuotedExecArgument(std::string_view program) {
+// One quoted Exec argument: inside double quotes, \ " ` $ take a backslash; % is the
+// field-code sign anywhere in Exec and is doubled. The key file writer then doubles
+// every backslash once more, as the launcher format asks.
+std::string QuotedExecArgument(std::string_view argument) {
   std::string quoted = "\"";
-  for (const char c : program) {
+  for (const char c : argument) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
     if (c == '%') quoted.push_back('%');
     quoted.push_back(c);
   }
   quoted.push_back('"');
   return quoted;
+}
+
+// The Exec value that starts `program` with no argument. GLib's launcher reader looks
+// the first argument up as a file before it undoes the doubled "%", and so refuses a
+// program whose path holds one. Such a path goes as an argument instead, to a fixed
+// shell line that runs its $0: the path is data there, never read as shell code.
+std::string ExecLine(std::string_view program) {
+  if (program.find('%') == std::string_view::npos) return QuotedExecArgument(program);
+  return "/bin/sh -c " + QuotedExecArgument("exec \"$0\"") + " " + QuotedExecArgument(program);
 }
 
 // "name.lnk" becomes "name.desktop"; a name without the extension gets ".desktop".
@@ -207,7 +216,7 @@ class LinuxShell final : public Shell {
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, name.c_str());
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_COMMENT, GbkToUtf8(description).c_str());
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                          QuotedExecArgument(GbkToUtf8(target)).c_str());
+                          ExecLine(GbkToUtf8(target)).c_str());
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     gsize length = 0;
     g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);

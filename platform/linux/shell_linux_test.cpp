@@ -270,40 +270,56 @@ TEST_F(LinuxShellTest, ShortcutIsAnExecutableLauncherBesideTheLinkName) {
   const std::vector<std::string> lines = LinesOf(ReadText(launcher));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "[Desktop Entry]");
-  // Inside the quotes " and $ take a backslash, which the key file doubles; % is doubled.
+  // Inside the quotes " and $ take a backslash, which the key file doubles; % is doubled,
+  // and a path holding it goes to a fixed shell line that runs its $0.
   for (const std::string& expected :
        {std::string("Type=Application"), std::string("Name=www.x.com游戏盒子"),
         std::string("Comment=www.x.com盒子快捷方式"), std::string("Terminal=false"),
-        "Exec=\"" + root_.string() + "/my games/a\\\\\"b\\\\$c 100%%.exe\""}) {
+        "Exec=/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"" + root_.string() + "/my games/a\\\\\"b\\\\$c 100%%.exe\""}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
 }
 
+// The desktop's own launcher reader (GIO, as `gio launch` and the file managers use it)
+// starts the right file whatever the data folder's path holds: the characters a quoted
+// launcher argument escapes, the field-code sign "%" alone, doubled or before a field
+// code's letter, "=", quotes of both kinds, non-ASCII letters.
 TEST_F(LinuxShellTest, ShortcutStartsItsTargetWhateverCharactersThePathHolds) {
-  // A folder name with the characters a quoted launcher argument escapes. (A "%",
-  // written "%%", is left out: GLib's reader looks the program up before it undoes
-  // the doubling and so refuses such a launcher.)
-  const fs::path folder = root_ / "my \"games\" $HOME `id` back\\slash";
-  fs::create_directories(folder);
-  const fs::path target = folder / "example_2.0.exe";
-  const fs::path started = root_ / "started";
-  WriteText(target, "#!/bin/sh\necho \"$0\" > '" + started.string() + "'\n", fs::perms(0755));
-  const fs::path link = root_ / "www.x.com游戏盒子.lnk";
+  const std::vector<std::string> folder_names = {
+      "plain",
+      "my \"games\" $HOME `id` back\\slash",
+      "100%",
+      "%",
+      "%%",
+      "%u %f %U %F %i %c %k",
+      "50% off %%d$x",
+      "a=b 'single' \\\" \\$",
+      "游戏 %盒子",
+      "tab\there;semi&amp|pipe#hash~",
+  };
+  for (std::size_t i = 0; i < folder_names.size(); ++i) {
+    const fs::path folder = root_ / ("case" + std::to_string(i)) / folder_names[i];
+    fs::create_directories(folder);
+    const fs::path target = folder / (i % 2 ? "example 100%_2.0.exe" : "example_2.0.exe");
+    const fs::path started = root_ / ("started" + std::to_string(i));
+    WriteText(target, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$#\" > '" + started.string() + "'\n", fs::perms(0755));
+    const fs::path link = root_ / ("case" + std::to_string(i)) / "www.x.com游戏盒子.lnk";
 
-  shell_->CreateShortcut(Gbk(link), Gbk(target), Utf8ToGbk("www.x.com盒子快捷方式"));
+    shell_->CreateShortcut(Gbk(link), Gbk(target), Utf8ToGbk("www.x.com盒子快捷方式"));
 
-  // The desktop's own launcher reader starts it.
-  std::string gio = "gio";
-  std::string launch = "launch";
-  std::string launcher = (root_ / "www.x.com游戏盒子.desktop").string();
-  char* argv[] = {gio.data(), launch.data(), launcher.data(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(::posix_spawnp(&child, "gio", nullptr, nullptr, argv, environ), 0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(WaitFor([&] { return ReadText(started).find('\n') != std::string::npos; }));
-  EXPECT_EQ(ReadText(started), target.string() + "\n");
+    std::string gio = "gio";
+    std::string launch = "launch";
+    std::string launcher = (root_ / ("case" + std::to_string(i)) / "www.x.com游戏盒子.desktop").string();
+    char* argv[] = {gio.data(), launch.data(), launcher.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawnp(&child, "gio", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder_names[i];
+    // The program itself ran, with its own path and no argument.
+    EXPECT_TRUE(WaitFor([&] { return LinesOf(ReadText(started)).size() == 2; })) << folder_names[i];
+    EXPECT_EQ(ReadText(started), target.string() + "\n0\n") << folder_names[i];
+  }
 }
 
 TEST_F(LinuxShellTest, WebAddressesReachTheDefaultBrowserUnchanged) {

@@ -23,14 +23,14 @@ struct FakeProcess final : ProcessInfo {
 struct FakeHttp final : HttpClient {
   std::vector<std::string> requests;
   std::string reply;
-  std::string failure;  // what LastFailure says
+  int status = 200;
+  std::string failure;  // what the reply says went wrong
   std::function<void()> during_request;  // runs while the request is "pending"
-  std::string Get(const std::string& address) override {
+  HttpReply Get(const std::string& address) override {
     requests.push_back(address);
     if (during_request) during_request();
-    return reply;
+    return HttpReply{status, reply, failure};
   }
-  std::string LastFailure() const override { return failure; }
 };
 
 struct FakeClock final : Clock {

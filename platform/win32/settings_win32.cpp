@@ -69,6 +69,11 @@ class Win32Settings final : public SettingsSource {
     Settings settings;
     settings.site_lookup_host = WideToGbk(Environment(L"GAMEBOX_SITE_LOOKUP_HOST"));
     settings.signing_key = WideToGbk(Environment(L"GAMEBOX_SIGNING_KEY"));
+    // The key is read once; no child (the default browser, the ".htm" fallback) may
+    // inherit it. The C runtime keeps copies of its own, wide and narrow.
+    SetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", nullptr);
+    _wputenv(L"GAMEBOX_SIGNING_KEY=");
+    _putenv("GAMEBOX_SIGNING_KEY=");
     if (const auto folder = ExecutableFolder(); !folder.empty()) TakeFromFile(folder + kFileName, settings);
     if (const auto folder = UserConfigurationFolder(); !folder.empty()) {
       TakeFromFile(folder + kFileName, settings);

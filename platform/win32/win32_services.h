@@ -12,7 +12,7 @@
 namespace gamebox::platform::win32 {
 
 std::unique_ptr<ProcessInfo> CreateProcessInfo();
-std::unique_ptr<HttpClient> CreateHttpClient();
+std::unique_ptr<HttpClient> CreateHttpClient(HttpTimeouts timeouts = {});
 std::unique_ptr<Clock> CreateClock();
 std::unique_ptr<DiskIdentity> CreateDiskIdentity();
 std::unique_ptr<Shell> CreateShell();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/win32/undef_windows_macros.h"
@@ -132,9 +133,22 @@ TEST(Win32Settings, EnvironmentWins) {
   SetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", nullptr);
 }
 
+// The key is read once and leaves the process environment and the C runtime's copies,
+// so no child started later sees it.
+TEST(Win32Settings, LoadingTakesTheKeyOutOfTheEnvironment) {
+  _putenv("GAMEBOX_SIGNING_KEY=abcdefghij");  // sets the process environment too
+  EXPECT_EQ(CreateSettingsSource()->Load().signing_key, "abcdefghij");
+  wchar_t buffer[64];
+  EXPECT_EQ(GetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", buffer, 64), 0u);
+  EXPECT_EQ(_wgetenv(L"GAMEBOX_SIGNING_KEY"), nullptr);
+  EXPECT_EQ(std::getenv("GAMEBOX_SIGNING_KEY"), nullptr);
+}
+
 TEST(Win32Http, UnreachableHostGivesEmptyBytes) {
   // Port 9 on loopback: refused at once.
-  EXPECT_EQ(CreateHttpClient()->Get("http://127.0.0.1:9/api/mysite.asp?site=a"), "");
+  const HttpReply reply = CreateHttpClient()->Get("http://127.0.0.1:9/api/mysite.asp?site=a");
+  EXPECT_EQ(reply.status, 0);
+  EXPECT_EQ(reply.body, "");
 }
 
 // The speakers' mute as the mixer reports it, or -1.

@@ -431,6 +431,34 @@ check "no new top-level window appeared" equals "$windows_before" "$(visible_win
 check "the embedded browser did not load the link itself" equals 0 "$(external_requests)"
 check "the game page is still shown" caption_is "$GAME" "Snake - score 0$TITLE_PAD$HOTKEY_HINT"
 
+# --- the signing key stays in the launcher: no child inherits it ---------------------------------
+
+# page_engine_children: the launcher's page-engine processes (its children, or theirs when a
+# sandbox starts them), one pid a line.
+page_engine_children() {
+  local child
+  for child in $(ps -e -o pid=,ppid= | awk -v root="$LAUNCHER_PID" '
+      { parent[$1] = $2 }
+      END { for (p in parent) { q = p; while (q in parent && q != root && q > 1) q = parent[q]; if (q == root && p != root) print p } }'); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in WebKitWebProces*|WebKitNetworkP*) echo "$child" ;; esac
+  done
+}
+# environ_has FILE NAME: the NUL-separated environment in FILE sets NAME.
+environ_has() { tr '\0' '\n' <"$1" | grep -q "^$2="; }
+engine_children=$(page_engine_children)
+check "the launcher runs its page engine's web and network processes" \
+  equals "2" "$(for c in $engine_children; do cat "/proc/$c/comm"; done | sed 's/Proces.*//' | sort -u | wc -l)"
+leaking=""
+for child in $engine_children; do
+  environ_has "/proc/$child/environ" GAMEBOX_SIGNING_KEY && leaking="$leaking $child($(cat "/proc/$child/comm"))"
+  environ_has "/proc/$child/environ" GAMEBOX_SITE_LOOKUP_HOST || leaking="$leaking $child(no environment read)"
+done
+check "no page-engine process has GAMEBOX_SIGNING_KEY in its environment" equals "" "$leaking"
+check "the default browser was started with the launcher's environment" \
+  environ_has "$GAMEBOX_OPENED_LOG.environ" GAMEBOX_SITE_LOOKUP_HOST
+check "the default browser has no GAMEBOX_SIGNING_KEY in its environment" \
+  eval '! environ_has "$GAMEBOX_OPENED_LOG.environ" GAMEBOX_SIGNING_KEY'
+
 # --- closing asks; Cancel keeps the game, OK brings the lobby back --------------------------------
 
 focus_game

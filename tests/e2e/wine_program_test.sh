@@ -18,6 +18,12 @@ start_lookup
 printf '#!/bin/sh\necho "$@" >>"%s/opened.log"\n' "$W_TMP" >"$W_TMP/record-opener"
 chmod +x "$W_TMP/record-opener"
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$W_TMP/record-opener" /f >/dev/null 2>&1
+# Web addresses go through a Windows command that first writes the Windows environment it was
+# started with (a program Wine starts on the Unix side keeps the Unix environment Wine itself was
+# started with, which no Windows program can change), then hands the address on to Wine's browser.
+wine reg add 'HKCR\http\shell\open\command' /ve /f \
+  /d 'C:\windows\system32\cmd.exe /c set >C:\browser-environment.txt & C:\windows\system32\winebrowser.exe "%1"' \
+  >/dev/null 2>&1
 
 lookup_requests() { grep -c '^END' "$LOOKUP_LOG" 2>/dev/null || true; }
 lookup_count_is() { [ "$(lookup_requests)" -ge "$1" ]; }
@@ -102,6 +108,15 @@ xprop -id "$lobby" WM_STATE | grep -qi iconic && w_fail "the lobby is still mini
 # launcher, pointed at a recorder); the link then shows the opened colour.
 xdotool mousemove --window "$lobby" 140 594 click 1
 wait_until 20 grep -q 'http://www.name-demo.com' "$W_TMP/opened.log" || w_fail "the link did not open its address"
+# The signing key stays in the program: the browser it starts inherits the rest of its environment.
+browser_env_file="$WINEPREFIX/drive_c/browser-environment.txt"
+wait_until 10 test -s "$browser_env_file" || w_fail "the default browser's environment was not recorded"
+browser_environment=$(tr -d '\r' <"$browser_env_file")
+grep -q '^GAMEBOX_SITE_LOOKUP_HOST=' <<<"$browser_environment" ||
+  w_fail "the default browser did not get the program's environment"
+if grep -q '^GAMEBOX_SIGNING_KEY=' <<<"$browser_environment"; then
+  w_fail "the default browser inherited GAMEBOX_SIGNING_KEY"
+fi
 # With the pointer gone, the text takes the opened colour, RGB(128, 0, 0).
 xdotool mousemove --window "$lobby" 400 300
 link_origin=$(xdotool getwindowgeometry "$lobby" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
