@@ -1,12 +1,15 @@
 // The first-run host check and home page. Input: the official host.
 //  - A host the check lets through holds, at no character start, a separator, a
-//    character file names may not hold, a control character or "..".
+//    character file names may not hold, a control character or "..", and neither does
+//    its text once converted for the file functions; a plain ASCII host passes exactly
+//    when it holds none of them.
 //  - The home page holds no byte that could end its attribute or start markup, and
 //    un-escaped its address is the host again.
 #include <string>
 
 #include "desktop/first_run.h"
 #include "fuzz_check.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -18,6 +21,24 @@ bool ReferenceIsSafeHost(std::string_view host) {
     if (c < 0x20 || c == 0x7F || std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
       return false;
     if (host.substr(i, 2) == "..") return false;
+  }
+  return true;
+}
+
+// The converted text is UTF-8, where a byte below 0x80 is always that character.
+bool ConvertedHoldsNoPathSyntax(std::string_view host) {
+  const std::string converted = gamebox::platform::GbkToUtf8(std::string(host));
+  if (converted.empty() || converted == "." || converted.find("..") != std::string::npos) return false;
+  for (const char ch : converted) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || std::string_view("/\\<>:\"|?*").find(ch) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }
@@ -44,7 +65,9 @@ std::string Unescape(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view host = gamebox::fuzz::AsText(data, size);
-  FUZZ_CHECK(gamebox::desktop::IsSafeHostForPaths(host) == ReferenceIsSafeHost(host));
+  const bool safe = gamebox::desktop::IsSafeHostForPaths(host);
+  FUZZ_CHECK(!safe || (ReferenceIsSafeHost(host) && ConvertedHoldsNoPathSyntax(host)));
+  if (IsAscii(host)) FUZZ_CHECK(safe == ReferenceIsSafeHost(host));
 
   constexpr std::string_view kPrefix = "<meta http-equiv=refresh content='0;url=http://";
   constexpr std::string_view kSuffix = "'>";
