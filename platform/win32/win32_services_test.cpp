@@ -132,6 +132,13 @@ TEST(Win32Settings, EnvironmentWins) {
   SetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", nullptr);
 }
 
+TEST(Win32Settings, GameWebGLFromTheEnvironment) {
+  SetEnvironmentVariableW(L"GAMEBOX_GAME_WEBGL", L"off");
+  EXPECT_EQ(CreateSettingsSource()->Load().game_webgl, "off");
+  SetEnvironmentVariableW(L"GAMEBOX_GAME_WEBGL", nullptr);
+  EXPECT_EQ(CreateSettingsSource()->Load().game_webgl, "");
+}
+
 TEST(Win32Http, UnreachableHostGivesEmptyBytes) {
   // Port 9 on loopback: refused at once.
   EXPECT_EQ(CreateHttpClient()->Get("http://127.0.0.1:9/api/mysite.asp?site=a"), "");

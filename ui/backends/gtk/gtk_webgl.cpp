@@ -1,0 +1,60 @@
+#include "ui/backends/gtk/gtk_webgl.h"
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace gamebox::ui::gtk {
+namespace {
+
+// The probe usually answers while GTK starts; when it is slower than this, WebGL stays
+// offered rather than holding up the first window.
+constexpr std::chrono::milliseconds kProbeWait(300);
+
+struct Pending {
+  std::string setting;
+  platform::GlRendererProbe* probe = nullptr;
+};
+
+Pending& PendingChoice() {
+  static Pending pending;
+  return pending;
+}
+
+bool Logging() {
+  const char* value = std::getenv("GAMEBOX_LOG");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+bool WebGLOffered() {
+  static std::optional<bool> offered;
+  if (offered) return *offered;
+  const Pending& pending = PendingChoice();
+  if (!pending.probe) return *(offered = true);
+  bool unknown = false;
+  const platform::GameWebGL setting = platform::ParseGameWebGL(pending.setting, &unknown);
+  const platform::WebGLChoice choice = platform::ChooseWebGL(setting, *pending.probe, kProbeWait);
+  if (Logging()) {
+    if (unknown) std::fprintf(stderr, "gamebox: GameWebGL=%s is not auto, on or off; taken as auto\n",
+                              pending.setting.c_str());
+    std::fprintf(stderr, "gamebox: %s\n", platform::DescribeWebGLChoice(setting, choice).c_str());
+  }
+  return *(offered = choice.offered);
+}
+
+}  // namespace
+
+void SetWebGLChoice(std::string game_webgl_setting, platform::GlRendererProbe& probe) {
+  PendingChoice() = {std::move(game_webgl_setting), &probe};
+}
+
+void ApplyWebGLChoice(WebKitSettings* settings) {
+  webkit_settings_set_enable_webgl(settings, WebGLOffered() ? TRUE : FALSE);
+}
+
+}  // namespace gamebox::ui::gtk
