@@ -1,9 +1,10 @@
 #!/bin/bash
 # End-to-end test of the WebGL choice on the real Linux program under Xvfb, whose GL is Mesa's
 # software rasteriser: a game page in the game window asks for a WebGL context and reports
-# whether it got one (and the renderer it names, which the engine masks) to the portal. With GameWebGL unset (auto) it
-# gets none; with GAMEBOX_GAME_WEBGL=on, or GameWebGL=on in the gamebox.ini beside the program,
-# it gets one; the environment wins over the file. Display :65.
+# whether it got one (and the renderer it names, which the engine masks) to the portal. With
+# GameWebGL unset (auto) it gets none; with GAMEBOX_GAME_WEBGL=on, or GameWebGL=on in the
+# gamebox.ini beside the program, it gets one; the environment wins over the file; an unknown
+# value counts as auto. Display :65.
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/game_webgl_test.sh
 set -u

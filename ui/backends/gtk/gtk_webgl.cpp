@@ -38,11 +38,15 @@ bool WebGLOffered() {
   if (!pending.probe) return *(offered = true);
   bool unknown = false;
   const platform::GameWebGL setting = platform::ParseGameWebGL(pending.setting, &unknown);
+  const auto asked = std::chrono::steady_clock::now();
   const platform::WebGLChoice choice = platform::ChooseWebGL(setting, *pending.probe, kProbeWait);
   if (Logging()) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     if (unknown) std::fprintf(stderr, "gamebox: GameWebGL=%s is not auto, on or off; taken as auto\n",
                               pending.setting.c_str());
-    std::fprintf(stderr, "gamebox: %s\n", platform::DescribeWebGLChoice(setting, choice).c_str());
+    std::fprintf(stderr, "gamebox: %s (waited %lld ms for the probe)\n",
+                 platform::DescribeWebGLChoice(setting, choice).c_str(), static_cast<long long>(waited.count()));
   }
   return *(offered = choice.offered);
 }
@@ -53,6 +57,8 @@ void SetWebGLChoice(std::string game_webgl_setting, platform::GlRendererProbe& p
   PendingChoice() = {std::move(game_webgl_setting), &probe};
 }
 
+// Only WebGL: on software GL the benchmark's sprite page showed no gain from changing the
+// compositing policy or the canvas 2D acceleration away from the engine's defaults.
 void ApplyWebGLChoice(WebKitSettings* settings) {
   webkit_settings_set_enable_webgl(settings, WebGLOffered() ? TRUE : FALSE);
 }
