@@ -7,6 +7,7 @@ animation frames, see FPS_SCRIPT), then rounds over the variants in alternating 
 warm-up round first. Every start gets a fresh HOME and XDG folders.
 
     bench.py --exe build/gamebox.exe [--windows-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
+             [--sprites | --no-sprites] [--sprite-runs 3]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
 second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
@@ -416,6 +417,201 @@ def measure(bench, cls):
             shutil.rmtree(run.home, ignore_errors=True)
 
 
+# ---- sprites: a real game engine, as players meet it --------------------------------------
+
+SPRITE_COUNTS = (300, 3000)
+SPRITE_WARM_S = 1.5      # the page runs this long before it starts counting
+SPRITE_COUNT_S = 5.0     # frames are counted (and the CPU read) over this long
+ENGINE_PACKAGE = "phaser@3.90.0"   # WebGL first, canvas 2D when the page gets no WebGL context
+ENGINE_FILE = os.path.join("node_modules", "phaser", "dist", "phaser.min.js")
+
+# The bench's copy of the portal serves this page as its first game (games/snake.html), so the
+# game window gets it by the ordinary hand-off from the lobby; chromium --app opens it directly.
+SPRITE_PAGE = r"""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Sprites</title>
+<style>html, body { margin: 0; background: #102030; overflow: hidden; }</style></head>
+<body data-game="sprites">
+<script src="/games/sprite-engine.js"></script>
+<script>
+var COUNT = @COUNT@, WARM_MS = @WARM_MS@, COUNT_MS = @COUNT_MS@, W = 800, H = 600;
+function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
+var sprites = [], started = 0, counting = 0, frames = 0;
+var game = new Phaser.Game({
+  type: Phaser.AUTO, width: W, height: H, backgroundColor: '#203040', banner: false,
+  scene: {
+    create: function () {
+      var g = this.make.graphics({ x: 0, y: 0, add: false });
+      g.fillStyle(0xffcc33, 1); g.fillCircle(16, 16, 16);
+      g.fillStyle(0xcc3311, 1); g.fillRect(9, 9, 14, 14);
+      g.generateTexture('ball', 32, 32);
+      for (var i = 0; i < COUNT; i++) {
+        var s = this.add.image(Math.random() * W, Math.random() * H, 'ball');
+        s.vx = (Math.random() - 0.5) * 400; s.vy = (Math.random() - 0.5) * 400;
+        sprites.push(s);
+      }
+      started = performance.now();
+    },
+    update: function (time, delta) {
+      var dt = Math.min(delta, 50) / 1000;
+      for (var i = 0; i < sprites.length; i++) {
+        var s = sprites[i];
+        s.x += s.vx * dt; s.y += s.vy * dt;
+        if (s.x < 0 || s.x > W) s.vx = -s.vx;
+        if (s.y < 0 || s.y > H) s.vy = -s.vy;
+      }
+      var now = performance.now();
+      if (!counting && now - started >= WARM_MS) { counting = now; frames = 0; mark('sprites-start'); return; }
+      if (counting) {
+        frames++;
+        if (now - counting >= COUNT_MS) {
+          var kind = game.renderer.type === Phaser.WEBGL ? 'webgl' : 'canvas';
+          mark('sprites-' + COUNT + '-' + kind + '-fps-' + (frames * 1000 / (now - counting)).toFixed(1));
+          counting = -1;
+        }
+      }
+    }
+  }
+});
+</script>
+</body></html>
+"""
+
+
+def install_engine(cache):
+    """The game engine from npm, once, into `cache` (git-ignored); the path of its script."""
+    path = os.path.join(cache, ENGINE_FILE)
+    if not os.path.exists(path):
+        if not shutil.which("npm"):
+            sys.exit("bench: the sprite scenario installs its game engine with npm, which is missing "
+                     "(install Node.js with npm, or run with --no-sprites)")
+        os.makedirs(cache, exist_ok=True)
+        log(f"installing {ENGINE_PACKAGE} from npm into {cache}")
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", cache,
+                        ENGINE_PACKAGE], check=True, stdout=sys.stderr)
+    return path
+
+
+class GameboxWebGL(Gamebox):
+    """The game window as it was before it looked at the renderer: WebGL offered."""
+    name = "gamebox-webgl"
+
+    def start(self):
+        self.env = dict(self.env, GAMEBOX_GAME_WEBGL="on")
+        return super().start()
+
+
+SPRITE_VARIANTS = [Gamebox, GameboxWebGL, Chromium]
+
+
+def measure_sprites(bench, cls, count):
+    """Frame rate, the engine's renderer and the tree's CPU with `count` sprites in the game window."""
+    bench.set_sprite_count(count)
+    run = cls(bench, cls.name)
+    bench.access.rewind_to_end()
+    try:
+        if cls is Chromium:
+            run.spawn(run.argv(GAME_ADDRESS))
+        else:
+            run.start()
+            _, t_load = bench.access.wait_mark("load")
+            if t_load is None:
+                log(f"{cls.name}: no lobby marks (see {run.home})")
+                return None
+            bench.access.rewind_to_end()
+            if run.open_game() is None:
+                log(f"{cls.name}: lobby window not found")
+                return None
+        _, t_start = bench.access.wait_mark("sprites-start")
+        if t_start is None:
+            log(f"{cls.name}: the sprite page did not start (see {run.home})")
+            return None
+        cpu = cpu_percent(run.sessions, SPRITE_COUNT_S - 0.5)
+        ev, _ = bench.access.wait_mark(f"sprites-{count}-(webgl|canvas)-fps-[0-9.]+", SPRITE_COUNT_S + 10)
+        if not ev:
+            log(f"{cls.name}: no frame rate from the sprite page")
+            return None
+        parts = ev.split("-")
+        if bench.shots:
+            subprocess.run(["import", "-display", bench.display, "-window", "root",
+                            os.path.join(bench.shots, f"sprites-{count}-{cls.name}-{bench.round}.png")],
+                           capture_output=True)
+        return {"fps": float(parts[-1]), "renderer": parts[2], "cpu": cpu}
+    finally:
+        run.stop()
+        if not bench.keep:
+            shutil.rmtree(run.home, ignore_errors=True)
+
+
+def run_sprites(bench, runs):
+    """Rounds over the sprite variants and counts (one warm-up round); {(variant, count): [result]}."""
+    results = {(c.name, n): [] for c in SPRITE_VARIANTS for n in SPRITE_COUNTS}
+    for rnd in range(runs + 1):
+        bench.round = rnd
+        order = SPRITE_VARIANTS[rnd % len(SPRITE_VARIANTS):] + SPRITE_VARIANTS[:rnd % len(SPRITE_VARIANTS)]
+        for count in SPRITE_COUNTS:
+            for cls in order:
+                r = measure_sprites(bench, cls, count)
+                tag = "warm-up" if rnd == 0 else f"run {rnd}"
+                if r is None:
+                    log(f"{tag} sprites {count} {cls.name}: failed")
+                    continue
+                log(f"{tag} sprites {count} {cls.name}: fps={r['fps']:.1f} renderer={r['renderer']} cpu={r['cpu']:.0f}")
+                if rnd > 0:
+                    results[(cls.name, count)].append(r)
+    return results
+
+
+def sprite_table(results, runs):
+    names = [c.name for c in SPRITE_VARIANTS]
+    lines = ["| sprites | measure | " + " | ".join(names) + " | gamebox / chromium | gamebox-webgl / chromium |",
+             "|" + "---|" * (len(names) + 4)]
+    med = {}
+    for count in SPRITE_COUNTS:
+        for key, label, fmt in (("fps", "frame rate (fps)", "{:.1f}"), ("cpu", "CPU of the tree (%)", "{:.0f}")):
+            cells = []
+            for n in names:
+                s = summary([r[key] for r in results[(n, count)]])
+                med[(n, count, key)] = s[0] if s else None
+                cells.append("–" if s is None else f"{fmt.format(s[0])} ({fmt.format(s[1])}–{fmt.format(s[2])})")
+            ratios = []
+            for n in ("gamebox", "gamebox-webgl"):
+                a, b = med.get((n, count, key)), med[("chromium", count, key)]
+                ratios.append(f"{a / b:.2f}" if a is not None and b else "–")
+            lines.append(f"| {count} | {label} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+        cells = []
+        for n in names:
+            kinds = sorted({r["renderer"] for r in results[(n, count)]})
+            med[(n, count, "renderer")] = kinds
+            cells.append("/".join(kinds) or "–")
+        lines.append(f"| {count} | the engine's renderer | " + " | ".join(cells) + " | | |")
+    counts = ", ".join(f"{n} {c}: {len(results[(n, c)])}" for n in names for c in SPRITE_COUNTS)
+    lines += ["", f"Runs kept (after one warm-up round, {runs} asked): {counts}."]
+
+    def check(ok, text):
+        return f"| {text} | {'met' if ok else 'MISSED' if ok is not None else 'not measured'} |"
+    goals_out = ["| goal | result |", "|---|---|"]
+    for count in SPRITE_COUNTS:
+        g, c = med[("gamebox", count, "fps")], med[("chromium", count, "fps")]
+        goals_out.append(check(None if g is None or c is None else g >= 0.95 * c,
+                               f"{count} sprites: frame rate ≥ 0.95 × chromium: {fmt_fps(g)} vs 0.95 × {fmt_fps(c)}"))
+    small = SPRITE_COUNTS[0]
+    g, c = med[("gamebox", small, "cpu")], med[("chromium", small, "cpu")]
+    goals_out.append(check(None if g is None or c is None else g <= 1.5 * c,
+                           f"{small} sprites: CPU ≤ 1.5 × chromium: {fmt_pct(g)} vs 1.5 × {fmt_pct(c)}"))
+    kinds = {k for count in SPRITE_COUNTS for k in med.get(("gamebox-webgl", count, "renderer"), [])}
+    goals_out.append(check(None if not kinds else kinds == {"webgl"},
+                           f"GameWebGL=on: the engine gets WebGL ({'/'.join(sorted(kinds)) or '–'})"))
+    return lines, goals_out
+
+
+def fmt_fps(v):
+    return "–" if v is None else f"{v:.1f} fps"
+
+
+def fmt_pct(v):
+    return "–" if v is None else f"{v:.0f} %"
+
+
 # ---- sizes ---------------------------------------------------------------------------------
 
 def stripped_size(path, strip):
@@ -448,6 +644,14 @@ class Bench:
             os.makedirs(self.shots)
         self.services = []
         self.round = 0
+        self.engine = None  # the game engine's script, when the sprite scenario runs
+
+    def set_sprite_count(self, count):
+        """The portal copy's first game becomes the sprite page with `count` sprites."""
+        page = (SPRITE_PAGE.replace("@COUNT@", str(count)).replace("@WARM_MS@", str(int(SPRITE_WARM_S * 1000)))
+                .replace("@COUNT_MS@", str(int(SPRITE_COUNT_S * 1000))))
+        with open(os.path.join(self.portal, "games", f"{GAME}.html"), "w") as f:
+            f.write(page)
 
     def service(self, argv, env=None, out=None):
         p = subprocess.Popen(argv, env=env, stdout=out or subprocess.DEVNULL, stderr=subprocess.STDOUT,
@@ -472,6 +676,9 @@ class Bench:
         shutil.copytree(os.path.join(ROOT, "tools", "demo-portal"), portal)
         with open(os.path.join(portal, "games", "game.js"), "a") as f:
             f.write(FPS_SCRIPT)
+        if self.engine:
+            shutil.copy2(self.engine, os.path.join(portal, "games", "sprite-engine.js"))
+        self.portal = portal
         self.access_path = os.path.join(self.tmp, "portal-access.log")
         open(self.access_path, "w").close()
         out_path = os.path.join(self.tmp, "portal.log")
@@ -639,21 +846,28 @@ def main():
     ap.add_argument("--exe", required=True, help="the Linux program (build/gamebox.exe)")
     ap.add_argument("--windows-exe", help="the Windows program, for its stripped size")
     ap.add_argument("--runs", type=int, default=5, help="measured runs per variant (after one warm-up)")
+    ap.add_argument("--sprite-runs", type=int, default=3,
+                    help="measured runs per variant and sprite count in the sprite scenario (after one warm-up)")
     ap.add_argument("--display", type=int, default=66)
     ap.add_argument("--keep", action="store_true", help="keep the temp folder, with screenshots of every run")
     ap.add_argument("--out", help="also write the report (markdown) to this file")
     ap.add_argument("--probe", action="store_true",
                     help="instead: start-up orders of a bare web view (bench/startup-probe.c), lobby only")
+    ap.add_argument("--sprites", action="store_true", help="only the sprite scenario (a game engine from npm)")
+    ap.add_argument("--no-sprites", action="store_true", help="without the sprite scenario")
     args = ap.parse_args()
     if args.probe:
         return probe_main(args)
 
     bench = Bench(args)
+    if not args.no_sprites:
+        bench.engine = install_engine(os.path.join(ROOT, ".cache", "bench-engine"))
     results = {c.name: [] for c in VARIANTS}
+    sprite_results = None
     started = time.time()
     try:
         bench.start_services()
-        for rnd in range(args.runs + 1):
+        for rnd in range(0 if args.sprites else args.runs + 1):
             bench.round = rnd
             order = VARIANTS[rnd % len(VARIANTS):] + VARIANTS[:rnd % len(VARIANTS)]
             for cls in order:
@@ -665,36 +879,55 @@ def main():
                 log(f"{tag} {cls.name}: " + ", ".join(f"{k}={v:.0f}" for k, v in r.items()))
                 if rnd > 0:
                     results[cls.name].append(r)
+        if bench.engine:
+            sprite_results = run_sprites(bench, args.sprite_runs)
     finally:
         bench.stop_services()
 
-    sizes = {"linux": stripped_size(args.exe, "strip"),
-             "windows": stripped_size(args.windows_exe, "x86_64-w64-mingw32-strip")}
-    rows, med = table(results, args.runs)
     report = [
         f"Run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC on {machine()}; "
         f"{versions()}; virtual screen (Xvfb, software rendering), openbox. "
         f"The benchmark took {(time.time() - started) / 60:.1f} min.",
-        "",
-        *rows,
-        "",
-        "Start-up times of gamebox have its fixed 1000 ms splash taken off. surf runs with WebKit's default "
-        "(DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox sets that itself). "
-        "For gamebox and chromium the game-open figures cover one process tree (lobby + game window); "
-        "for surf they are two surf instances.",
-        "",
-        "Sizes:",
-        "",
-        "| program | size |",
-        "|---|---|",
-        f"| gamebox, Linux, stripped | {fmt_size(sizes['linux'])} |",
-        f"| gamebox, Windows exe, stripped | {fmt_size(sizes['windows'])} |",
     ]
-    for pkg in ("surf", "chromium", "chromium-common"):
-        kib = installed_kib(pkg)
-        if kib is not None:
-            report.append(f"| {pkg} (Debian Installed-Size) | {kib / 1024:.1f} MiB |")
-    report += ["", "Goals (medians of this run):", "", *goals(med, sizes)]
+    if not args.sprites:
+        sizes = {"linux": stripped_size(args.exe, "strip"),
+                 "windows": stripped_size(args.windows_exe, "x86_64-w64-mingw32-strip")}
+        rows, med = table(results, args.runs)
+        report += [
+            "",
+            *rows,
+            "",
+            "Start-up times of gamebox have its fixed 1000 ms splash taken off. surf runs with WebKit's default "
+            "(DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox sets that itself). "
+            "For gamebox and chromium the game-open figures cover one process tree (lobby + game window); "
+            "for surf they are two surf instances.",
+            "",
+            "Sizes:",
+            "",
+            "| program | size |",
+            "|---|---|",
+            f"| gamebox, Linux, stripped | {fmt_size(sizes['linux'])} |",
+            f"| gamebox, Windows exe, stripped | {fmt_size(sizes['windows'])} |",
+        ]
+        for pkg in ("surf", "chromium", "chromium-common"):
+            kib = installed_kib(pkg)
+            if kib is not None:
+                report.append(f"| {pkg} (Debian Installed-Size) | {kib / 1024:.1f} MiB |")
+        report += ["", "Goals (medians of this run):", "", *goals(med, sizes)]
+    if sprite_results is not None:
+        rows, sprite_goals = sprite_table(sprite_results, args.sprite_runs)
+        report += [
+            "",
+            f"Sprites ({ENGINE_PACKAGE} from npm, Phaser.AUTO, N bouncing sprites on an 800 × 600 canvas; "
+            f"frames counted over {SPRITE_COUNT_S:.0f} s after {SPRITE_WARM_S} s, CPU of the process tree over "
+            f"the same time; medians (min–max)). gamebox: GameWebGL unset (auto); gamebox-webgl: "
+            "GAMEBOX_GAME_WEBGL=on, the game window as it was before it looked at the renderer; "
+            "chromium: --app on the game page.",
+            "",
+            *rows,
+            "",
+            *sprite_goals,
+        ]
     text = "\n".join(report) + "\n"
     print(text)
     if args.out:

@@ -2,20 +2,25 @@
 #include <cstdlib>
 
 #include "lobby/lobby_window.h"
+#include "platform/linux/gl_renderer_linux.h"
 #include "platform/linux/linux_services.h"
 #include "ui/backends/gtk/gtk_backend.h"
 #include "ui/windows/windows.h"
+#include "ui/backends/gtk/gtk_webgl.h"
 
 int main(int argc, char** argv) {
   // Without a GPU (the common case under a virtual display) WebKit's DMA-BUF renderer
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   {
+    // On a thread, while the services and GTK start.
+    auto gl_renderer = gamebox::platform::linux_::StartGlRendererProbe();
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.
     auto services = gamebox::platform::linux_::CreateServices();
     auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
     if (!backend) return 1;
+    gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
     gamebox::lobby::Launcher(windows, view).StartProgram();

@@ -1,9 +1,9 @@
-// The two settings the site operator supplies. Read once at start-up: the
-// environment (GAMEBOX_SITE_LOOKUP_HOST, GAMEBOX_SIGNING_KEY) wins; then
+// The settings the site operator supplies. Read once at start-up: the environment
+// (GAMEBOX_SITE_LOOKUP_HOST, GAMEBOX_SIGNING_KEY, GAMEBOX_GAME_WEBGL) wins; then
 // gamebox.ini beside the executable; then gamebox.ini in the user's configuration
-// folder. The file holds key=value lines with the keys SiteLookupHost and SigningKey.
-// Loading removes GAMEBOX_SIGNING_KEY from the process environment, so that no
-// program started later inherits the key: load before anything starts a child.
+// folder. The file holds key=value lines with the keys SiteLookupHost, SigningKey and
+// GameWebGL. Loading removes GAMEBOX_SIGNING_KEY from the process environment, so that
+// no program started later inherits the key: load before anything starts a child.
 #pragma once
 
 #include <map>
@@ -15,6 +15,7 @@ namespace gamebox::platform {
 struct Settings {
   std::string site_lookup_host;  // may carry a port: 127.0.0.1:8080
   std::string signing_key;       // never printed, logged or shown
+  std::string game_webgl;        // auto, on or off (platform/gl_renderer.h); empty is auto
 };
 
 // Parses key=value lines; blank lines and lines starting with '#' or ';' are skipped,

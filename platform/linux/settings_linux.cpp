@@ -68,6 +68,7 @@ void TakeIfUnset(std::string& value, const std::string& candidate) {
 void TakeFrom(Settings& settings, const std::map<std::string, std::string>& values) {
   if (auto it = values.find("SiteLookupHost"); it != values.end()) TakeIfUnset(settings.site_lookup_host, it->second);
   if (auto it = values.find("SigningKey"); it != values.end()) TakeIfUnset(settings.signing_key, it->second);
+  if (auto it = values.find("GameWebGL"); it != values.end()) TakeIfUnset(settings.game_webgl, it->second);
 }
 
 class LinuxSettingsSource final : public SettingsSource {
@@ -81,6 +82,7 @@ class LinuxSettingsSource final : public SettingsSource {
     Settings settings;
     TakeIfUnset(settings.site_lookup_host, Environment("GAMEBOX_SITE_LOOKUP_HOST"));
     TakeIfUnset(settings.signing_key, Environment("GAMEBOX_SIGNING_KEY"));
+    TakeIfUnset(settings.game_webgl, Environment("GAMEBOX_GAME_WEBGL"));
     // The key is read once; no child (the page engine, the default browser) may inherit it.
     unsetenv("GAMEBOX_SIGNING_KEY");
     if (!executable_directory_.empty()) TakeFrom(settings, ReadSettingsFile(executable_directory_ + "/" + kFileName));

@@ -111,6 +111,31 @@ TEST(LinuxSettingsSourceTest, LoadingTakesTheKeyOutOfTheEnvironment) {
   EXPECT_NE(child_environment.find("GAMEBOX_SITE_LOOKUP_HOST=env.host"), std::string::npos);
 }
 
+// GameWebGL is read like the others: the environment, then beside, then the configuration folder.
+TEST(LinuxSettingsSourceTest, GameWebGLComesFromTheFirstSourceThatHasIt) {
+  struct Case {
+    std::optional<std::string> env;
+    std::string beside_file, config_file;
+    std::string value;
+  } cases[] = {
+      {{}, "", "", ""},
+      {"on", "GameWebGL=off\n", "GameWebGL=auto\n", "on"},
+      {{}, "GameWebGL = off\r\n", "GameWebGL=on\n", "off"},
+      {{}, "", "GameWebGL=on\n", "on"},
+      {"", "GameWebGL=\n", "GameWebGL=auto\n", "auto"},
+      {{}, "gamewebgl=on\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir beside, config;
+    if (!c.beside_file.empty()) Write(beside.path() / "gamebox.ini", c.beside_file);
+    if (!c.config_file.empty()) Write(config.path() / "gamebox" / "gamebox.ini", c.config_file);
+    ScopedEnv webgl("GAMEBOX_GAME_WEBGL", c.env ? c.env->c_str() : nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path().c_str());
+    EXPECT_EQ(CreateSettingsSource(beside.path().string())->Load().game_webgl, c.value)
+        << c.env.value_or("(unset)") << " / " << c.beside_file << " / " << c.config_file;
+  }
+}
+
 TEST(LinuxSettingsSourceTest, ConfigurationFolderDefaultsToDotConfigInHome) {
   TempDir home, beside;
   Write(home.path() / ".config" / "gamebox" / "gamebox.ini", "SiteLookupHost=home.config\n");

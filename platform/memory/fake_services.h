@@ -111,7 +111,7 @@ struct FakeServices {
   FakeDisk disk;
   FakeShell shell;
   FakeMixer mixer;
-  Services services{process, http, clock, disk, shell, mixer, Settings{"lookup.test", "0123456789"}};
+  Services services{process, http, clock, disk, shell, mixer, Settings{"lookup.test", "0123456789", ""}};
 };
 
 }  // namespace gamebox::platform::memory

@@ -61,6 +61,7 @@ void TakeFromFile(const std::wstring& path, Settings& settings) {
   };
   take("SiteLookupHost", settings.site_lookup_host);
   take("SigningKey", settings.signing_key);
+  take("GameWebGL", settings.game_webgl);
 }
 
 class Win32Settings final : public SettingsSource {
@@ -69,6 +70,7 @@ class Win32Settings final : public SettingsSource {
     Settings settings;
     settings.site_lookup_host = WideToGbk(Environment(L"GAMEBOX_SITE_LOOKUP_HOST"));
     settings.signing_key = WideToGbk(Environment(L"GAMEBOX_SIGNING_KEY"));
+    settings.game_webgl = WideToGbk(Environment(L"GAMEBOX_GAME_WEBGL"));
     // The key is read once; no child (the default browser, the ".htm" fallback) may
     // inherit it. The C runtime keeps copies of its own, wide and narrow.
     SetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", nullptr);

@@ -30,6 +30,7 @@
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_diagnostics.h"
+#include "ui/backends/gtk/gtk_webgl.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -210,6 +211,7 @@ class Browser final : public WebKitBrowser {
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Every new-window request reaches the program, timers' window.open too.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    ApplyWebGLChoice(settings);
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
     Browser* related = LiveBrowsers().empty() ? nullptr : LiveBrowsers().front();

@@ -1,0 +1,98 @@
+#!/bin/bash
+# End-to-end test of the WebGL choice on the real Linux program under Xvfb, whose GL is Mesa's
+# software rasteriser: a game page in the game window asks for a WebGL context and reports
+# whether it got one (and the renderer it names, which the engine masks) to the portal. With
+# GameWebGL unset (auto) it gets none; with GAMEBOX_GAME_WEBGL=on, or GameWebGL=on in the
+# gamebox.ini beside the program, it gets one; the environment wins over the file; an unknown
+# value counts as auto. Display :65.
+#
+#   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/game_webgl_test.sh
+set -u
+. "$(dirname "$0")/launcher_common.sh"
+
+DISPLAY_NUMBER=${WEBGL_DISPLAY:-65}
+BOX_TITLE="demo游戏盒子"
+CARD_X=135 CARD_Y=189   # the first game card, in the lobby window's client area
+
+# Added to the test's own copy of the portal's games/game.js: every game page reports once.
+WEBGL_REPORT=$(cat <<'JS'
+// test only: does this page get a WebGL context, and on which renderer
+(function () {
+  var gl = document.createElement('canvas').getContext('webgl');
+  var renderer = 'none';
+  if (gl) {
+    var info = gl.getExtension('WEBGL_debug_renderer_info');
+    renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  }
+  var ev = 'webgl-' + (gl ? 'yes' : 'no') + '-' + renderer.replace(/[^A-Za-z0-9]+/g, '_');
+  fetch('/bench/mark?ev=' + encodeURIComponent(ev), { cache: 'no-store' }).catch(function () {});
+})();
+JS
+)
+
+outer_size() {
+  xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
+}
+# The lobby: a visible window titled BoxTitle that is not the tray icon (the icon has the title too).
+find_lobby() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "^$BOX_TITLE\$" 2>/dev/null); do
+    read -r width height < <(outer_size "$w")
+    [ "${width:-0}" -ge 400 ] && [ "${height:-0}" -ge 300 ] && { LOBBY=$w; return 0; }
+  done
+  return 1
+}
+webgl_marks() { grep -Eo 'mark=webgl-[a-z]+-[A-Za-z0-9_]*' "$PORTAL_LOG" | sed 's/^mark=//'; }
+
+# run_case WHAT EXPECTED(yes|no) ENV_VALUE(or -) INI_VALUE(or -): one start of the launcher, the
+# first game opened from its lobby, the page's report compared with EXPECTED.
+run_case() {
+  local what=$1 expected=$2 env_value=$3 ini_value=$4
+  rm -f "$E2E_TMP/bin/gamebox.ini"
+  [ "$ini_value" = - ] || printf 'GameWebGL=%s\n' "$ini_value" >"$E2E_TMP/bin/gamebox.ini"
+  : >"$PORTAL_LOG"
+  if [ "$env_value" = - ]; then unset GAMEBOX_GAME_WEBGL; else export GAMEBOX_GAME_WEBGL=$env_value; fi
+  GAMEBOX_LOG=1 e2e_spawn "launcher-$what" "$launcher"
+  local pid=$E2E_LAST_PID
+  LOBBY=""
+  if check "$what: the lobby appears and loads" wait_for find_lobby 30 && find_lobby &&
+     wait_for_log 'mark=load' 20; then
+    xdotool mousemove --window "$LOBBY" "$CARD_X" "$CARD_Y" click 1
+    if check "$what: the game page reports whether it has WebGL" wait_for_log 'mark=webgl-' 30; then
+      local mark
+      mark=$(webgl_marks | head -n 1)
+      e2e_log "$what: $mark"
+      check "$what: WebGL offered: $expected" equals "$expected" "$(echo "$mark" | cut -d- -f2)"
+    fi
+  fi
+  e2e_stop "$pid"
+  unset GAMEBOX_GAME_WEBGL
+}
+
+# ============================================================================================
+
+e2e_init
+require "the screen :$DISPLAY_NUMBER with openbox comes up" eval 'start_display "$DISPLAY_NUMBER" && start_wm'
+mkdir -p "$E2E_TMP/root/tools"
+cp -r "$E2E_ROOT/tools/demo-portal" "$E2E_TMP/root/tools/"
+printf '\n%s\n' "$WEBGL_REPORT" >>"$E2E_TMP/root/tools/demo-portal/games/game.js"
+E2E_ROOT="$E2E_TMP/root" start_portal
+require "the demo portal starts" [ -n "${PORTAL_PORT:-}" ]
+launcher=$(install_launcher demo_2.0.exe)
+
+# The precondition: the program's own probe finds the software rasteriser on this screen.
+GAMEBOX_LOG=1 e2e_spawn launcher-probe "$launcher"
+require "the launcher logs its GL renderer" wait_for_log 'GL renderer: ' 30 "$E2E_TMP/launcher-probe.log"
+e2e_stop "$E2E_LAST_PID"
+e2e_log "$(grep 'GL renderer' "$E2E_TMP/launcher-probe.log")"
+require "the GL renderer is a software one here" grep -q '(software); GameWebGL=auto; web views offer WebGL: no' \
+  "$E2E_TMP/launcher-probe.log"
+
+run_case auto no - -
+run_case env-on yes on -
+run_case ini-on yes - on
+run_case env-off-over-ini-on no off on
+run_case unknown-value-is-auto no maybe -
+check "an unknown value is logged and taken as auto" grep -q 'GameWebGL=maybe is not auto, on or off; taken as auto' \
+  "$E2E_TMP/launcher-unknown-value-is-auto.log"
+finish
