@@ -142,6 +142,8 @@ TEST(Win32Settings, LoadingTakesTheKeyOutOfTheEnvironment) {
   EXPECT_EQ(GetEnvironmentVariableW(L"GAMEBOX_SIGNING_KEY", buffer, 64), 0u);
   EXPECT_EQ(_wgetenv(L"GAMEBOX_SIGNING_KEY"), nullptr);
   EXPECT_EQ(std::getenv("GAMEBOX_SIGNING_KEY"), nullptr);
+}
+
 TEST(Win32Settings, GameWebGLFromTheEnvironment) {
   SetEnvironmentVariableW(L"GAMEBOX_GAME_WEBGL", L"off");
   EXPECT_EQ(CreateSettingsSource()->Load().game_webgl, "off");
