@@ -134,8 +134,9 @@ void GameWindow::ToggleFullScreen() {
     windows_.SetControlSize(kGame, ui::names::kBrowser, ui::Size{outer.width, outer.height});
   } else {
     windows_.SetBorderStyle(kGame, ui::kBorderSizing);
-    // The move raises size changed, which fits the browser again.
-    windows_.Move(kGame, values_.saved_geometry);
+    // The move raises size changed, which fits the browser again. A place saved on
+    // another screen (or by an earlier window) is brought back inside the work area.
+    windows_.Move(kGame, windows_.InsideWorkArea(kGame, values_.saved_geometry));
   }
 }
 

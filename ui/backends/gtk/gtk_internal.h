@@ -191,6 +191,7 @@ class GtkBackend final : public WindowBackend {
   ~GtkBackend() override;
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override;
+  Rect WorkArea(const Rect& near) override;  // gtk_screen.cpp
   Point CursorPos() override;
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
   void RunLoop() override;
