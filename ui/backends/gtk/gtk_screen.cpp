@@ -1,13 +1,15 @@
-// The screen as the windows see it: the work area of a monitor, in the toolkit's
-// (logical) pixels.
+// The screen as the windows see it: the work area of a monitor, the frame's extents
+// and the browser's size, in the toolkit's (logical) pixels.
+#include <algorithm>
+
 #include "ui/backends/gtk/gtk_internal.h"
 
 namespace gamebox::ui::gtk {
 
-Rect GtkBackend::WorkArea(const Rect& near) {
+Rect GtkBackend::WorkArea(const Rect& around) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
-  const int x = near.left + near.width / 2, y = near.top + near.height / 2;
+  const int x = around.left + around.width / 2, y = around.top + around.height / 2;
   GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
   if (monitor) {
     GdkRectangle geometry;
@@ -23,6 +25,21 @@ Rect GtkBackend::WorkArea(const Rect& near) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   return Rect{area.x, area.y, area.width, area.height};
+}
+
+void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {
+  if (scale < 1) scale = 1;
+  const int sum_x = device[0] + device[1], sum_y = device[2] + device[3];
+  logical[0] = device[0] / scale;
+  logical[1] = (sum_x + scale - 1) / scale - logical[0];
+  logical[2] = device[2] / scale;
+  logical[3] = (sum_y + scale - 1) / scale - logical[2];
+}
+
+Size BrowserWidgetSize(Size asked, Size client, int top) {
+  // A minimised or hidden window's tiny sizes are taken as asked.
+  if (asked.height <= 0 || client.height <= 1) return asked;
+  return Size{asked.width, std::max(asked.height, client.height - top)};
 }
 
 }  // namespace gamebox::ui::gtk

@@ -28,6 +28,16 @@ void FillBackground(GtkWidget* widget, cairo_t* cr, const Color& color, int widt
   cairo_fill(cr);
 }
 
+// A picture as the source, for any scale of the screen: at natural size each pixel
+// becomes a block of whole device pixels (crisp at scale 2); stretched, it is
+// filtered. Padding keeps the filter from blending the edge with nothing.
+void SetPictureSource(cairo_t* cr, GdkPixbuf* picture, bool stretched) {
+  gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+}
+
 gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
@@ -38,8 +48,9 @@ gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
       const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
       if (pw > 0 && ph > 0) cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
     }
-    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-    cairo_paint(cr);
+    SetPictureSource(cr, picture, c->tmpl->stretch);
+    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
+    cairo_fill(cr);
     cairo_restore(cr);
   }
   return FALSE;  // the box's children are drawn next
@@ -52,8 +63,9 @@ gboolean DrawPictureButton(GtkWidget* widget, cairo_t* cr, gpointer data) {
   GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())];
   if (!picture) picture = c->pictures[0];
   if (picture) {
-    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-    cairo_paint(cr);
+    SetPictureSource(cr, picture, false);
+    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
+    cairo_fill(cr);
   }
   (void)widget;
   return TRUE;
@@ -178,7 +190,8 @@ void PictureBoxMapped(GtkWidget* widget, gpointer data) {
   if (!bin || !gdk_window_ensure_native(bin)) return;
   const auto gif = ImageBytes(c->tmpl->picture);
   c->animation = std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)),
-                                                   X11WindowId(bin), c->size.width, c->size.height, gif);
+                                                   X11WindowId(bin), c->size.width, c->size.height,
+                                                   gtk_widget_get_scale_factor(widget), gif);
 }
 
 GtkCssProvider* PushButtonCss() {
@@ -222,6 +235,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   gtk_widget_add_events(client_, GDK_BUTTON_PRESS_MASK);
   background_ = PixbufFromBytes(ImageBytes(tmpl.background_image));
   g_signal_connect(client_, "draw", G_CALLBACK(OnClientDraw), this);
+  g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocate), this);
   ConnectDrag(client_, true, ControlKind::PictureBox);
   gtk_widget_show(client_);
 
@@ -386,6 +400,7 @@ gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer 
   // Tiled from the top-left corner.
   gdk_cairo_set_source_pixbuf(cr, w->background_, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // crisp at any whole scale
   cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
   cairo_fill(cr);
   return FALSE;
@@ -396,8 +411,11 @@ gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer 
 GtkNativeWindow::Extents GtkNativeWindow::FrameExtents() const { return decorated_ ? decorated_extents_ : Extents{}; }
 
 GtkNativeWindow::Extents GtkNativeWindow::QueryFrameExtents() {
-  int e[4] = {0, 0, 0, 0};
-  QueryX11FrameExtents(gtk_widget_get_window(window_), e);
+  int device[4] = {0, 0, 0, 0}, e[4];
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  QueryX11FrameExtents(gdk_window, device);
+  // The window manager speaks device pixels; the toolkit's sizes are logical.
+  LogicalFrameExtents(device, gdk_window ? gdk_window_get_scale_factor(gdk_window) : 1, e);
   return Extents{e[0], e[1], e[2], e[3]};
 }
 
@@ -612,7 +630,25 @@ void GtkNativeWindow::SetControlSize(std::string_view control, Size size) {
   GtkControl* c = Find(control);
   if (!c) return;
   c->size = size;
-  if (c->widget) gtk_widget_set_size_request(c->widget, size.width, size.height);
+  SizeControlWidget(*c);
+}
+
+void GtkNativeWindow::SizeControlWidget(GtkControl& c) {
+  if (!c.widget) return;
+  Size size = c.size;
+  if (c.tmpl->kind == ControlKind::Browser && c.tmpl->parent.empty()) {
+    const Size client{gtk_widget_get_allocated_width(client_), gtk_widget_get_allocated_height(client_)};
+    size = BrowserWidgetSize(size, client, c.tmpl->rect.top);
+  }
+  gtk_widget_set_size_request(c.widget, size.width, size.height);
+}
+
+void GtkNativeWindow::OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  (void)allocation;
+  if (w->destroying_) return;
+  for (auto& c : w->controls_)
+    if (c->tmpl->kind == ControlKind::Browser) w->SizeControlWidget(*c);
 }
 
 Size GtkNativeWindow::ControlSize(std::string_view control) const {

@@ -144,7 +144,7 @@ class MemoryBackend final : public WindowBackend {
                                              WindowEvents& events) override;
   Size ScreenSize() override { return screen_; }
   // The scripted work area; the whole screen unless set.
-  Rect WorkArea(const Rect& near) override;
+  Rect WorkArea(const Rect& around) override;
   Point CursorPos() override { return cursor_; }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                               MessageBoxKind kind) override;

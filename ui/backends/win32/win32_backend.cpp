@@ -175,9 +175,9 @@ class Win32Backend final : public WindowBackend {
 
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
-  Rect WorkArea(const Rect& near) override {
+  Rect WorkArea(const Rect& around) override {
     // The monitor that holds most of the rectangle; the taskbar is left out of rcWork.
-    const RECT r{near.left, near.top, near.left + near.width, near.top + near.height};
+    const RECT r{around.left, around.top, around.left + around.width, around.top + around.height};
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return {};
