@@ -34,6 +34,8 @@ guint32 X11ServerTime(GdkWindow* window);
 // The window manager's frame around a realized window (left, right, top, bottom) in
 // device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
+// The same without asking or waiting: what the window manager has set, if anything.
+bool ReadX11FrameExtents(GdkWindow* window, int extents[4]);
 // Device-pixel frame extents in the toolkit's logical pixels at `scale`: each pair
 // (left + right, top + bottom) keeps its sum, so a size round trip is exact.
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]);
@@ -206,6 +208,7 @@ class GtkNativeWindow final : public NativeWindow {
   void ConnectDrag(GtkWidget* widget, bool client_area, ControlKind kind);
   Extents FrameExtents() const;   // what the frame adds around the client area
   Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
+  bool FrameExtentsChanged();     // the frame the window manager has set differs from the one assumed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();

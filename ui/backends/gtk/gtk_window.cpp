@@ -419,6 +419,24 @@ GtkNativeWindow::Extents GtkNativeWindow::QueryFrameExtents() {
   return Extents{e[0], e[1], e[2], e[3]};
 }
 
+bool GtkNativeWindow::FrameExtentsChanged() {
+  if (!decorated_) return false;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  int device[4], e[4];
+  if (!ReadX11FrameExtents(gdk_window, device)) return false;
+  // No frame at all on a decorated window: the one it had while undecorated, not yet replaced.
+  if (device[0] == 0 && device[1] == 0 && device[2] == 0 && device[3] == 0) return false;
+  LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_window), e);
+  const Extents now{e[0], e[1], e[2], e[3]};
+  const Extents& was = decorated_extents_;
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
+      now.bottom == was.bottom)
+    return false;
+  decorated_extents_ = now;
+  have_extents_ = true;
+  return true;
+}
+
 void GtkNativeWindow::ApplyGeometry(const Rect& outer) {
   const Extents e = FrameExtents();
   const int cw = std::max(1, outer.width - e.left - e.right);
@@ -452,6 +470,12 @@ void GtkNativeWindow::Move(const Rect& rect) {
 
 void GtkNativeWindow::OnConfigure() {
   if (destroying_ || !shown_once_ || !gtk_widget_get_visible(window_) || iconified_) return;
+  if (FrameExtentsChanged()) {
+    // The frame is other than assumed (told only once the window was framed): size the
+    // client area again so the outer rectangle is the one the core asked for.
+    ApplyGeometry(pending_deadline_ != 0 ? pending_rect_ : rect_);
+    return;
+  }
   const Rect now = MeasureRect();
   if (pending_deadline_ != 0) {
     // A move of ours is on its way: its intermediate steps are not changes.
