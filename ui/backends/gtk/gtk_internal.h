@@ -141,6 +141,7 @@ class PortalShortcuts {
   std::set<std::string> bound_, pending_;  // shortcuts the session holds / is asked for
   guint bind_source_ = 0;
   guint response_subscription_ = 0;
+  guint answer_timeout_ = 0;
   int token_serial_ = 0;
   bool busy_ = false;
   bool failed_ = false;

@@ -21,6 +21,9 @@ constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kShortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
+// How long the desktop may take to create the session and bind the keys, a question
+// to the user included.
+constexpr guint kAnswerSeconds = 60;
 
 bool WaylandSession() {
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -145,6 +148,17 @@ void PortalShortcuts::Bind() {
     session_.clear();
     bound_.clear();
   }
+  // A desktop that never answers (no one to confirm its dialog) leaves the keys to the grabs.
+  if (answer_timeout_ == 0)
+    answer_timeout_ = g_timeout_add_seconds(
+        kAnswerSeconds,
+        [](gpointer self) -> gboolean {
+          auto* portal = static_cast<PortalShortcuts*>(self);
+          portal->answer_timeout_ = 0;
+          if (portal->busy_) portal->FallBack("the desktop did not answer");
+          return G_SOURCE_REMOVE;
+        },
+        this);
   const std::string token = NextToken();
   response_subscription_ = AwaitResponse(token, &PortalShortcuts::OnSessionCreated);
   GVariantBuilder options;
@@ -235,6 +249,8 @@ void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gch
   portal->bound_ = portal->pending_;
   portal->pending_.clear();
   portal->busy_ = false;
+  if (portal->answer_timeout_ != 0) g_source_remove(portal->answer_timeout_);
+  portal->answer_timeout_ = 0;
   HotkeyDiagnostic("hotkeys: bound through the global-shortcuts portal");
   portal->Bind();  // keys added meanwhile
 }
