@@ -31,6 +31,10 @@ GdkPixbuf* PixbufFromBytes(std::span<const std::uint8_t> bytes);
 // X11 services the window needs, kept apart from the toolkit-neutral code.
 unsigned long X11WindowId(GdkWindow* window);
 guint32 X11ServerTime(GdkWindow* window);
+// Weston's window manager for XWayland places a mapped window itself and ignores the
+// position of a move (gtk_screen.cpp).
+bool WindowManagerIgnoresMoves();
+
 // The window manager's frame around a realized window (left, right, top, bottom) in
 // device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
@@ -210,6 +214,7 @@ class GtkNativeWindow final : public NativeWindow {
   Extents FrameExtents() const;   // what the frame adds around the client area
   Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
   bool FrameExtentsChanged();     // the frame the window manager has set differs from the one assumed
+  bool CoversItsMonitor(const Rect& rect) const;
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();
@@ -247,6 +252,7 @@ class GtkNativeWindow final : public NativeWindow {
   guint recheck_source_ = 0;
   bool shown_once_ = false;
   bool awaiting_first_paint_ = false;  // shown, and not drawn since
+  bool wm_full_screen_ = false;  // in the window manager's full-screen state (see Move)
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;

@@ -1,8 +1,11 @@
 // The screen as the windows see it: the work area of a monitor, the frame's extents
 // and the browser's size, in the toolkit's (logical) pixels.
 #include <algorithm>
+#include <cstring>
 
 #include "ui/backends/gtk/gtk_internal.h"
+
+#include <gdk/gdkx.h>
 
 namespace gamebox::ui::gtk {
 
@@ -25,6 +28,26 @@ Rect GtkBackend::WorkArea(const Rect& around) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   return Rect{area.x, area.y, area.width, area.height};
+}
+
+bool WindowManagerIgnoresMoves() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return false;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const char* name = gdk_x11_screen_get_window_manager_name(screen);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return name && std::strcmp(name, "Weston WM") == 0;
+}
+
+bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, rect.left + rect.width / 2,
+                                                                    rect.top + rect.height / 2)
+                                : nullptr;
+  if (!monitor) return false;
+  GdkRectangle g;
+  gdk_monitor_get_geometry(monitor, &g);
+  return rect == Rect{g.x, g.y, g.width, g.height};
 }
 
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {

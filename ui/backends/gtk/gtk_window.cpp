@@ -462,6 +462,14 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
   moved_again_ = false;
+  if (WindowManagerIgnoresMoves()) {
+    // Such a window manager still honours the full-screen state: a frameless window
+    // covering its monitor asks for it, and leaves it when moved anywhere else.
+    const bool covers = !decorated_ && CoversItsMonitor(rect);
+    if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
+    if (!covers && wm_full_screen_) gtk_window_unfullscreen(GTK_WINDOW(window_));
+    wm_full_screen_ = covers;
+  }
   ApplyGeometry(rect);
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
