@@ -83,7 +83,8 @@ start_program() {
   xdotool mousemove --window "$lobby" "$CARD_X" "$CARD_Y" click 1
   wait_for "xdotool search --onlyvisible --pid $LAUNCHER_PID --name '$HINT_SEARCH'" 20 || return 1
   GAME=$(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name "$HINT_SEARCH" | head -n 1)
-  wait_for "framed $GAME" 10
+  wait_for "framed $GAME" 10 ||
+    { e2e_log "game window $GAME: $(xwininfo -id "$GAME" 2>&1 | head -12)"; e2e_log "$(tail -n 20 "$LAUNCHER_LOG")"; return 1; }
 }
 
 e2e_init

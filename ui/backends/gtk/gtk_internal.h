@@ -215,6 +215,7 @@ class GtkNativeWindow final : public NativeWindow {
   Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
   bool FrameExtentsChanged();     // the frame the window manager has set differs from the one assumed
   bool CoversItsMonitor(const Rect& rect) const;
+  bool MeasuredFrameChanged();    // the same from the frame window, where the manager sets no extents
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();
@@ -250,6 +251,7 @@ class GtkNativeWindow final : public NativeWindow {
   gint64 pending_deadline_ = 0;
   bool moved_again_ = false;  // the one corrective move after the window manager's placement
   guint recheck_source_ = 0;
+  guint refit_source_ = 0;
   bool shown_once_ = false;
   bool awaiting_first_paint_ = false;  // shown, and not drawn since
   bool wm_full_screen_ = false;  // in the window manager's full-screen state (see Move)

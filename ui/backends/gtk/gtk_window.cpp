@@ -290,6 +290,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 GtkNativeWindow::~GtkNativeWindow() {
   destroying_ = true;
   if (recheck_source_) g_source_remove(recheck_source_);
+  if (refit_source_) g_source_remove(refit_source_);
   HotkeyGrabs::Instance().UnregisterAll(this);
   RemoveTray();
   backend_.Unregister(this);
@@ -423,11 +424,33 @@ bool GtkNativeWindow::FrameExtentsChanged() {
   if (!decorated_) return false;
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   int device[4], e[4];
-  if (!ReadX11FrameExtents(gdk_window, device)) return false;
+  if (!ReadX11FrameExtents(gdk_window, device)) return MeasuredFrameChanged();
   // No frame at all on a decorated window: the one it had while undecorated, not yet replaced.
   if (device[0] == 0 && device[1] == 0 && device[2] == 0 && device[3] == 0) return false;
   LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_window), e);
   const Extents now{e[0], e[1], e[2], e[3]};
+  const Extents& was = decorated_extents_;
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
+      now.bottom == was.bottom)
+    return false;
+  decorated_extents_ = now;
+  have_extents_ = true;
+  return true;
+}
+
+bool GtkNativeWindow::MeasuredFrameChanged() {
+  // No _NET_FRAME_EXTENTS (weston's window manager): the frame is what the window
+  // manager's frame window adds around the client area.
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gtk_widget_get_mapped(window_)) return false;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
+  if (now.left + now.right + now.top + now.bottom == 0) return false;
   const Extents& was = decorated_extents_;
   if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
       now.bottom == was.bottom)
@@ -678,9 +701,19 @@ void GtkNativeWindow::SizeControlWidget(GtkControl& c) {
 void GtkNativeWindow::OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
   (void)allocation;
-  if (w->destroying_) return;
-  for (auto& c : w->controls_)
-    if (c->tmpl->kind == ControlKind::Browser) w->SizeControlWidget(*c);
+  if (w->destroying_ || w->refit_source_ != 0) return;
+  // A size request made while the client area is being allocated is not taken up:
+  // fit the browser just after.
+  w->refit_source_ = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) -> gboolean {
+        auto* w = static_cast<GtkNativeWindow*>(self);
+        w->refit_source_ = 0;
+        for (auto& c : w->controls_)
+          if (c->tmpl->kind == ControlKind::Browser) w->SizeControlWidget(*c);
+        return G_SOURCE_REMOVE;
+      },
+      w, nullptr);
 }
 
 Size GtkNativeWindow::ControlSize(std::string_view control) const {
