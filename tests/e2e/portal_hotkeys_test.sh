@@ -74,15 +74,15 @@ start_program() {
   E2E_LAST_PID=$!
   E2E_PIDS+=("$E2E_LAST_PID"); E2E_NAMES+=("$name-launcher")
   LAUNCHER_PID=$E2E_LAST_PID
-  wait_for "xdotool search --onlyvisible --pid $LAUNCHER_PID --name '^$BOX_TITLE\$'" 30 || return 1
+  wait_for "xdotool search --all --onlyvisible --pid $LAUNCHER_PID --name '^$BOX_TITLE\$'" 30 || return 1
   local lobby
-  for lobby in $(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name "^$BOX_TITLE\$"); do
+  for lobby in $(xdotool search --all --onlyvisible --pid "$LAUNCHER_PID" --name "^$BOX_TITLE\$"); do
     [ "$(size_of "$lobby")" = "811x604" ] && break
   done
   wait_for "[ \$(grep -c 'mark=load' '$PORTAL_LOG') -ge $loads ]" 20 || return 1
   xdotool mousemove --window "$lobby" "$CARD_X" "$CARD_Y" click 1
-  wait_for "xdotool search --onlyvisible --pid $LAUNCHER_PID --name '$HINT_SEARCH'" 20 || return 1
-  GAME=$(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name "$HINT_SEARCH" | head -n 1)
+  wait_for "xdotool search --all --onlyvisible --pid $LAUNCHER_PID --name '$HINT_SEARCH'" 20 || return 1
+  GAME=$(xdotool search --all --onlyvisible --pid "$LAUNCHER_PID" --name "$HINT_SEARCH" | head -n 1)
   wait_for "framed $GAME" 10 ||
     { e2e_log "game window $GAME: $(xwininfo -id "$GAME" 2>&1 | head -12)"; e2e_log "$(tail -n 20 "$LAUNCHER_LOG")"; return 1; }
 }

@@ -82,9 +82,11 @@ work_area() {
 }
 is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 undecorated() { [ "$(frame_of "$1")" = "0 0 0 0" ]; }
-screen_sized() { undecorated "$1" && [ "$(outer_rect "$1")" = "0 0 $SCREEN_W $SCREEN_H" ]; }
+# Weston's window manager names no frame extents: there the frame cannot be seen from X.
+frame_known() { [ "$DESKTOP" != weston ]; }
+screen_sized() { { ! frame_known || undecorated "$1"; } && [ "$(outer_rect "$1")" = "0 0 $SCREEN_W $SCREEN_H" ]; }
 rect_is() { [ "$(outer_rect "$1")" = "$2" ]; }
-decorated_at() { ! undecorated "$1" && rect_is "$1" "$2"; }
+decorated_at() { { ! frame_known || ! undecorated "$1"; } && rect_is "$1" "$2"; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 size_of() { client_rect "$1" | awk '{print $3 "x" $4}'; }
 
@@ -234,7 +236,7 @@ run_row() {
   game=$(xdotool search --onlyvisible --name "$HINT_SEARCH" | head -n 1)
   wait_for "xdotool getwindowname $game | grep -q '^Snake'" 20 || return 1
   # Wait for the window manager to settle the frame.
-  wait_for "[ \"\$(frame_of $game)\" != '0 0 0 0' ]" 10
+  if frame_known; then wait_for "[ \"\$(frame_of $game)\" != '0 0 0 0' ]" 10; fi
   normal=$(outer_rect "$game")
   echo "      game at $normal (frame $(frame_of "$game"), client $(client_rect "$game"))"
   echo "      $(grep -m1 'hotkeys:' "$E2E_TMP/launcher.log")"
