@@ -99,8 +99,11 @@ cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_
 require "the game opens in a Wayland session with the portal" start_program bound
 check "the diagnostic line names the portal" grep -q 'hotkeys: global-shortcuts portal' "$LAUNCHER_LOG"
 check "the four keys are bound through the portal" wait_for all_bound 10
-check "they are bound once, in one session, for the game window" \
-  grep -Eq "^BindShortcuts .* parent=x11:$(printf '%x' "$GAME") $SHORTCUTS\$" "$PORTAL_CALLS"
+bound_once() {
+  [ "$(grep -c '^CreateSession ' "$PORTAL_CALLS")" = 1 ] && [ "$(grep -c '^BindShortcuts ' "$PORTAL_CALLS")" = 1 ] &&
+    grep '^BindShortcuts ' "$PORTAL_CALLS" | grep -qF " parent=x11:$(printf '%x' "$GAME") $SHORTCUTS"
+}
+check "they are bound once, in one session, for the game window" bound_once
 check "the program says they are bound" wait_for "grep -q 'hotkeys: bound through the global-shortcuts portal' '$LAUNCHER_LOG'" 5
 check "no X11 grab takes F11 from the focused window" \
   bash -c "! grep -q 'X11 key grabs' '$LAUNCHER_LOG'"
