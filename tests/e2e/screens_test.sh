@@ -12,7 +12,8 @@
 #
 # In each: the splash's bar moves over its whole scaled size, every window's frame lies inside
 # the work area (or at its corner when it is too large), the game page reaches the window's
-# bottom edge (a pixel row check), and five F11 round trips bring back the exact geometry.
+# bottom edge (a pixel row check), and five F11 round trips bring back the exact geometry (under
+# weston, which places windows itself and shows no frame to X: back out of full screen, on screen).
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/screens_test.sh [ROW...]
 #
@@ -253,9 +254,20 @@ run_row() {
     [ "$i" = 1 ] && shot full.png
     [ "$i" = 1 ] && check "the page fills the whole screen in full screen" page_reaches_bottom "$game"
     xdotool key F11
-    wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
+    if frame_known; then
+      wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
+    else
+      # Weston places the window itself when it leaves full screen, and its frame is not
+      # seen from X: the window comes back out of full screen, on the screen.
+      wait_for "! screen_sized $game && placed_well $game" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game")"; break; }
+      echo "      trip $i: back at $(outer_rect "$game") (before: $normal)"
+    fi
   done
-  check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
+  if frame_known; then
+    check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
+  else
+    check "$ROUND_TRIPS F11 round trips leave full screen onto the screen" [ "$trips_ok" = 1 ]
+  fi
   check "after them the page still reaches the bottom edge" page_reaches_bottom "$game"
   shot game-after.png
   e2e_cleanup
