@@ -144,8 +144,9 @@ void GameWindow::ToggleFullScreen() {
     windows_.SetControlSize(kGame, ui::names::kBrowser, ui::Size{outer.width, outer.height});
   } else {
     windows_.SetBorderStyle(kGame, ui::kBorderSizing);
-    // The move raises size changed, which fits the browser again.
-    windows_.Move(kGame, saved_geometry_);
+    // The move raises size changed, which fits the browser again. A place saved on
+    // another screen (or by an earlier window) is brought back inside the work area.
+    windows_.Move(kGame, windows_.InsideWorkArea(kGame, saved_geometry_));
   }
 }
 

@@ -266,6 +266,47 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
   EXPECT_EQ(BrowserSize(), (Size{900, 570}));
 }
 
+TEST_F(GameWindowTest, OnASmallScreenTheWindowIsShrunkToTheWorkAreaWithTheBrowserFitted) {
+  backend_.set_screen({1366, 768});
+  backend_.set_work_area({0, 0, 1366, 738});
+  OpenGame();
+  EXPECT_EQ(GameRect(), (Rect{93, 0, 1180, 738}));
+  EXPECT_EQ(BrowserSize(), (Size{1180, 708}));
+
+  // Full screen is the whole screen, panel included; leaving comes back exactly.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    PressF11();
+    EXPECT_EQ(GameRect(), (Rect{0, 0, 1366, 768}));
+    EXPECT_EQ(BrowserSize(), (Size{1366, 768}));
+    PressF11();
+    EXPECT_EQ(GameRect(), (Rect{93, 0, 1180, 738}));
+    EXPECT_EQ(BrowserSize(), (Size{1180, 708}));
+  }
+}
+
+TEST_F(GameWindowTest, LeavingFullScreenBringsASavedPlaceOffTheWorkAreaBackInside) {
+  OpenGame();
+  // The player dragged the window half under the bottom panel.
+  backend_.set_work_area({0, 0, 1920, 1040});
+  Game().UserResizes(Rect{700, 600, 1000, 700});
+  PressF11();
+  EXPECT_EQ(SavedGeometry(), (Rect{700, 600, 1000, 700}));
+  PressF11();
+  EXPECT_EQ(GameRect(), (Rect{700, 340, 1000, 700}));
+  EXPECT_EQ(BrowserSize(), (Size{1000, 670}));
+
+  // A place saved on a larger screen, then the screen shrank: the size shrinks too.
+  backend_.set_work_area({0, 0, 2560, 1440});
+  Game().UserResizes(Rect{-40, -10, 2000, 1100});
+  PressF11();
+  EXPECT_EQ(SavedGeometry(), (Rect{-40, -10, 2000, 1100}));
+  backend_.set_work_area({0, 0, 1920, 1040});
+  PressF11();
+  EXPECT_EQ(GameRect(), (Rect{0, 0, 1920, 1040}));
+  EXPECT_EQ(BrowserSize(), (Size{1920, 1010}));
+}
+
 // ---- Hotkeys ----
 
 TEST_F(GameWindowTest, EachWindowRegistersFourNewHotkeysAndReleasesThemWhenDestroyed) {

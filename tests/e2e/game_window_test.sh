@@ -502,7 +502,8 @@ check "ten rounds of open, F11 twice, close: all worked" equals 10 "$rounds_ok"
 # A game window closed in full screen leaves full screen switched on: the next window opens with
 # its frame, and its first F11 leaves full screen, to the place the earlier window had before it.
 if [ "$rounds_ok" = 10 ] && open_game; then
-  xdotool windowmove "$GAME" 120 160
+  # A place inside the work area: leaving full screen keeps the frame inside it.
+  xdotool windowmove "$GAME" 60 140
   wait_for "[ \"\$(outer_rect $GAME)\" != '$NORMAL_RECT' ]" 10
   MOVED_RECT=$(outer_rect "$GAME")
   focus_game

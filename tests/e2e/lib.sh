@@ -127,9 +127,9 @@ wait_for_log_count() {
   wait_for "[ \"\$(grep -Ec -- $(printf '%q' "$pattern") $(printf '%q' "$file"))\" -ge $count ]" "$timeout"
 }
 
-# start_display N: a virtual screen :N of 1280 x 1024 at 24 bits; exports DISPLAY.
+# start_display N [WxH]: a virtual screen :N of 1280 x 1024 (or W x H) at 24 bits; exports DISPLAY.
 start_display() {
-  local n=$1 lock="/tmp/.X$1-lock"
+  local n=$1 size=${2:-1280x1024} lock="/tmp/.X$1-lock"
   if xdpyinfo -display ":$n" >/dev/null 2>&1; then
     e2e_fail "display :$n is already in use"; return 1
   fi
@@ -137,7 +137,7 @@ start_display() {
   if [ -f "$lock" ] && ! kill -0 "$(tr -dc 0-9 <"$lock")" 2>/dev/null; then
     rm -f "$lock" "/tmp/.X11-unix/X$n"
   fi
-  e2e_spawn xvfb Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset
+  e2e_spawn xvfb Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset
   export DISPLAY=":$n"
   wait_for "xdpyinfo -display :$n" 10 || { e2e_log "$(cat "$E2E_TMP/xvfb.log")"; return 1; }
 }

@@ -115,6 +115,9 @@ class WindowBackend {
   virtual std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect,
                                                      WindowEvents& events) = 0;
   virtual Size ScreenSize() = 0;
+  // The work area (the screen less panels and docks) of the monitor that `around` lies
+  // on, or of the primary monitor when it lies on none; screen coordinates.
+  virtual Rect WorkArea(const Rect& around) = 0;
   virtual Point CursorPos() = 0;
   // A task-modal message box with no owner; runs its own message loop.
   virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,

@@ -8,6 +8,7 @@
 #include "text/bytes.h"
 #include "text/system_texts.h"
 #include "ui/templates/names.h"
+#include "ui/windows/placement.h"
 
 namespace gamebox::ui {
 
@@ -148,9 +149,7 @@ void Windows::Load(WindowKind kind, bool modal) {
   }
 
   const WindowTemplate& tmpl = TemplateFor(kind);
-  const Size screen = backend_.ScreenSize();
-  const Rect rect{(screen.width - tmpl.size.width) / 2, (screen.height - tmpl.size.height) / 2,
-                  tmpl.size.width, tmpl.size.height};
+  const Rect rect = CentredRect(tmpl, tmpl.size);
   auto slot = std::make_unique<Slot>();
   slot->events = std::make_unique<Events>(*this, kind);
   slot->border_style = tmpl.frame == Frame::Sizing ? kBorderSizing : kBorderNone;
@@ -242,8 +241,7 @@ void Windows::SetPositionState(WindowKind kind, PositionState state) {
     case PositionState::Centred: {
       if (w.IsMinimized() || w.IsMaximized()) w.Show(ShowCommand::Restore);
       const Rect r = w.GetRect();
-      const Size screen = backend_.ScreenSize();
-      const Rect centred{(screen.width - r.width) / 2, (screen.height - r.height) / 2, r.width, r.height};
+      const Rect centred = CentredRect(TemplateFor(kind), Size{r.width, r.height});
       if (centred != r) w.Move(centred);
       break;
     }
@@ -389,6 +387,16 @@ void Windows::TrackPopupMenu(WindowKind kind, std::string_view menu, Point at) {
 }
 
 Size Windows::ScreenSize() const { return backend_.ScreenSize(); }
+
+Rect Windows::CentredRect(const WindowTemplate& tmpl, Size size) const {
+  const Size screen = backend_.ScreenSize();
+  const Rect centred{(screen.width - size.width) / 2, (screen.height - size.height) / 2, size.width, size.height};
+  return CentredPlacement(size, screen, backend_.WorkArea(centred), OversizeFor(tmpl));
+}
+
+Rect Windows::InsideWorkArea(WindowKind kind, const Rect& rect) const {
+  return KeepInWorkArea(rect, backend_.WorkArea(rect), OversizeFor(TemplateFor(kind)));
+}
 Point Windows::CursorPos() const { return backend_.CursorPos(); }
 
 bool Windows::Confirm(const std::string& text) {

@@ -110,6 +110,9 @@ class Windows {
 
   // Shared operations.
   Size ScreenSize() const;
+  // `rect` kept inside the work area of its monitor, as that kind of window is
+  // placed (moved where it fits; otherwise see OversizeFor in placement.h).
+  Rect InsideWorkArea(WindowKind kind, const Rect& rect) const;
   Point CursorPos() const;
   bool Confirm(const std::string& text);  // true only for OK
   void Notice(const std::string& text);
@@ -128,6 +131,8 @@ class Windows {
   struct Slot;
   class Events;
   Slot* Living(WindowKind kind) const;
+  // Where a window of `size` is centred: on the screen, inside the work area.
+  Rect CentredRect(const WindowTemplate& tmpl, Size size) const;
   void Destroy(WindowKind kind);
 
   WindowBackend& backend_;

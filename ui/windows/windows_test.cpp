@@ -43,11 +43,63 @@ TEST_F(WindowsTest, LoadRaisesCreatedPositionSizeThenShownAndCentres) {
   EXPECT_TRUE(windows.IsVisible(WindowKind::Game));
 }
 
-TEST_F(WindowsTest, WindowLargerThanTheScreenIsPlacedAtNegativeCoordinatesTruncatingTowardZero) {
-  backend.set_screen({801, 599});
+TEST_F(WindowsTest, SplashLargerThanTheScreenIsPlacedAtNegativeCoordinatesTruncatingTowardZero) {
+  backend.set_screen({301, 199});
+  windows.Load(WindowKind::Splash, false);
+  // (301 - 380) / 2 = -39, (199 - 250) / 2 = -25 (not -40, -26).
+  EXPECT_EQ(windows.GetRect(WindowKind::Splash), (Rect{-39, -25, 380, 250}));
+}
+
+TEST_F(WindowsTest, WindowsLoadInsideTheWorkAreaOfTheirScreen) {
+  struct Case {
+    const char* name;
+    Size screen;
+    Rect work_area;  // empty: the whole screen
+    Rect lobby, game, close_choice, splash;
+  };
+  const Case cases[] = {
+      {"1280x1024", {1280, 1024}, {}, {234, 210, 811, 604}, {50, 102, 1180, 820}, {456, 444, 368, 135},
+       {450, 387, 380, 250}},
+      // The game window is larger than the screen: shrunk to it, its title bar on screen.
+      {"1024x768", {1024, 768}, {}, {106, 82, 811, 604}, {0, 0, 1024, 768}, {328, 316, 368, 135},
+       {322, 259, 380, 250}},
+      {"1366x768 with a bottom panel", {1366, 768}, {0, 0, 1366, 738}, {277, 82, 811, 604},
+       {93, 0, 1180, 738}, {499, 316, 368, 135}, {493, 259, 380, 250}},
+      // Larger than everything: the lobby at the corner, the splash centred off screen.
+      {"800x600 with a top panel", {800, 600}, {0, 30, 800, 570}, {0, 30, 811, 604}, {0, 30, 800, 570},
+       {216, 232, 368, 135}, {210, 175, 380, 250}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBackend screen_backend;
+    Windows screen_windows{screen_backend, shell};
+    screen_backend.set_screen(c.screen);
+    screen_backend.set_work_area(c.work_area);
+    const std::pair<WindowKind, Rect> expected[] = {{WindowKind::Lobby, c.lobby},
+                                                    {WindowKind::Game, c.game},
+                                                    {WindowKind::CloseChoice, c.close_choice},
+                                                    {WindowKind::Splash, c.splash}};
+    for (const auto& [kind, rect] : expected) {
+      screen_windows.Load(kind, false);
+      EXPECT_EQ(screen_windows.GetRect(kind), rect) << memory::KindName(kind);
+      EXPECT_EQ(screen_backend.Window(kind)->normal_rect(), rect) << "created there, not moved later";
+    }
+  }
+}
+
+TEST_F(WindowsTest, CentringAShownWindowKeepsItInsideTheWorkArea) {
+  backend.set_screen({1366, 768});
+  backend.set_work_area({0, 24, 1366, 744});
   windows.Load(WindowKind::Lobby, false);
-  // (801 - 811) / 2 = -5, (599 - 604) / 2 = -2 (not -3).
-  EXPECT_EQ(windows.GetRect(WindowKind::Lobby), (Rect{-5, -2, 811, 604}));
+  windows.Move(WindowKind::Lobby, Rect{900, 500, 811, 604});
+  windows.SetPositionState(WindowKind::Lobby, PositionState::Centred);
+  // Centred on the screen the frame's top would be at 82, which is inside: kept.
+  EXPECT_EQ(windows.GetRect(WindowKind::Lobby), (Rect{277, 82, 811, 604}));
+  backend.set_work_area({0, 100, 1366, 668});
+  windows.SetPositionState(WindowKind::Lobby, PositionState::Centred);
+  EXPECT_EQ(windows.GetRect(WindowKind::Lobby), (Rect{277, 100, 811, 604}));
+  // The work area asked for is the one of the window's monitor.
+  EXPECT_EQ(backend.work_area_queries().back(), (Rect{277, 82, 811, 604}));
 }
 
 TEST_F(WindowsTest, LoadingALoadedWindowRestoresOrActivatesItAndRaisesNothing) {

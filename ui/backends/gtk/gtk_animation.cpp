@@ -16,9 +16,18 @@
 namespace gamebox::ui::gtk {
 namespace {
 
-// The frame stretched to the box, as 32-bit pixels of a 24-bit true-colour visual.
-void ToXPixels(GdkPixbuf* frame, int width, int height, std::vector<std::uint8_t>& out) {
-  g_autoptr(GdkPixbuf) scaled = gdk_pixbuf_scale_simple(frame, width, height, GDK_INTERP_BILINEAR);
+// The frame stretched to the box (`width` × `height` logical pixels), each logical
+// pixel drawn as a `scale` × `scale` block, as 32-bit pixels of a 24-bit true-colour
+// visual. Stretching first and doubling after keeps the picture as crisp as at scale 1.
+void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scale, std::vector<std::uint8_t>& out) {
+  g_autoptr(GdkPixbuf) scaled = gdk_pixbuf_scale_simple(frame, logical_width, logical_height, GDK_INTERP_BILINEAR);
+  if (scaled && scale > 1) {
+    GdkPixbuf* blocks = gdk_pixbuf_scale_simple(scaled, logical_width * scale, logical_height * scale,
+                                                GDK_INTERP_NEAREST);
+    g_object_unref(scaled);
+    scaled = blocks;
+  }
+  const int width = logical_width * scale, height = logical_height * scale;
   out.assign(static_cast<std::size_t>(width) * height * 4, 0);
   if (!scaled) return;
   const int channels = gdk_pixbuf_get_n_channels(scaled);
@@ -41,12 +50,13 @@ void ToXPixels(GdkPixbuf* frame, int width, int height, std::vector<std::uint8_t
 
 }  // namespace
 
-AnimationPlayer::AnimationPlayer(std::string display_name, unsigned long parent, int width, int height,
+AnimationPlayer::AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale,
                                  std::span<const std::uint8_t> gif)
     : display_name_(std::move(display_name)),
       parent_(parent),
       width_(width),
       height_(height),
+      scale_(scale < 1 ? 1 : scale),
       gif_(gif.begin(), gif.end()) {
   if (width_ > 0 && height_ > 0 && !gif_.empty()) thread_ = std::thread([this] { Run(); });
 }
@@ -82,12 +92,14 @@ void AnimationPlayer::Run() {
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask;  // presses pass on to the box
-  const Window window = XCreateWindow(display, parent_, 0, 0, width_, height_, 0, CopyFromParent, InputOutput,
+  // The box's X window is in device pixels.
+  const int width = width_ * scale_, height = height_ * scale_;
+  const Window window = XCreateWindow(display, parent_, 0, 0, width, height, 0, CopyFromParent, InputOutput,
                                       CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
   XMapWindow(display, window);
   GC gc = XCreateGC(display, window, 0, nullptr);
   std::vector<std::uint8_t> pixels;
-  XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, width_, height_, 32, width_ * 4);
+  XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, width, height, 32, width * 4);
 
   GTimeVal start{};
   const auto t0 = std::chrono::steady_clock::now();
@@ -101,9 +113,9 @@ void AnimationPlayer::Run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();
-    ToXPixels(gdk_pixbuf_animation_iter_get_pixbuf(iter), width_, height_, pixels);
+    ToXPixels(gdk_pixbuf_animation_iter_get_pixbuf(iter), width_, height_, scale_, pixels);
     image->data = reinterpret_cast<char*>(pixels.data());
-    XPutImage(display, window, gc, image, 0, 0, 0, 0, width_, height_);
+    XPutImage(display, window, gc, image, 0, 0, 0, 0, width, height);
     XFlush(display);
     while (XPending(display)) {  // exposures are answered by the next frame
       XEvent ignored;

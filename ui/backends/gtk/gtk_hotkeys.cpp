@@ -47,6 +47,11 @@ HotkeyGrabs& HotkeyGrabs::Instance() {
 }
 
 bool HotkeyGrabs::Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
+  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) return portal->Add(owner, id, modifiers, virtual_key);
+  return RegisterX11(owner, id, modifiers, virtual_key);
+}
+
+bool HotkeyGrabs::RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
   const KeySym sym = KeySymFor(virtual_key);
   if (sym == NoSymbol) return false;
   Display* display = XDisplay();
@@ -84,6 +89,7 @@ void HotkeyGrabs::Ungrab(const Grab& grab) {
 }
 
 void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
+  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->Remove(owner, id);
   auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.owner == owner && g.id == id; });
   if (it == grabs_.end()) return;
   Ungrab(*it);
@@ -91,6 +97,7 @@ void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
 }
 
 void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
+  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->RemoveAll(owner);
   for (auto it = grabs_.begin(); it != grabs_.end();) {
     if (it->owner == owner) {
       Ungrab(*it);

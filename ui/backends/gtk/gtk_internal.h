@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,19 +31,33 @@ GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes);
 // X11 services the window needs, kept apart from the toolkit-neutral code.
 unsigned long X11WindowId(GdkWindow* window);
 guint32 X11ServerTime(GdkWindow* window);
-// The window manager's frame around a realized window (left, right, top, bottom),
-// asked for and waited on for a bounded time; false leaves `extents` as it was.
+// Weston's window manager for XWayland places a mapped window itself and ignores the
+// position of a move (gtk_screen.cpp).
+bool WindowManagerIgnoresMoves();
+
+// The window manager's frame around a realized window (left, right, top, bottom) in
+// device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
 // True when a notification area holds the screen's tray selection.
 bool X11TrayManagerRunning();
+// The same without asking or waiting: what the window manager has set, if anything.
+bool ReadX11FrameExtents(GdkWindow* window, int extents[4]);
+// Device-pixel frame extents in the toolkit's logical pixels at `scale`: each pair
+// (left + right, top + bottom) keeps its sum, so a size round trip is exact.
+void LogicalFrameExtents(const int device[4], int scale, int logical[4]);
+// How large the browser widget is made for a size the core asked for: never shorter
+// than the client area below its top, so that no strip of the window shows under the
+// page when the frame is thinner than the allowance the core leaves for it.
+Size BrowserWidgetSize(Size asked, Size client, int top);
 
 // Plays an animated picture into an X window of a picture box from a thread of its
 // own, on a connection of its own, so the frames go on while the user-interface
 // thread is busy (GTK itself must only be drawn from that thread).
 class AnimationPlayer {
  public:
-  // `parent`: the box's native X window; the frames are stretched to `width` × `height`.
-  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height,
+  // `parent`: the box's native X window; the frames are stretched to `width` × `height`
+  // logical pixels, drawn at `scale` device pixels each (the screen's scale factor).
+  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale,
                   std::span<const std::uint8_t> gif);
   ~AnimationPlayer();  // stops the thread before the box's X window goes away
   AnimationPlayer(const AnimationPlayer&) = delete;
@@ -52,7 +67,8 @@ class AnimationPlayer {
   void Run();
   std::string display_name_;
   unsigned long parent_;
-  int width_, height_;
+  int width_, height_;  // logical pixels
+  int scale_;
   std::vector<std::uint8_t> gif_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -60,12 +76,19 @@ class AnimationPlayer {
   std::thread thread_;
 };
 
-// System-wide hotkeys: passive key grabs on the root window, shared by the windows.
+class GtkNativeWindow;
+
+// One diagnostic line on stderr when GAMEBOX_LOG=1.
+void HotkeyDiagnostic(const char* line);
+
+// System-wide hotkeys: passive key grabs on the root window, shared by the windows;
+// in a Wayland session with the global-shortcuts portal, the portal's shortcuts.
 class HotkeyGrabs {
  public:
   static HotkeyGrabs& Instance();
   // False when the key cannot be named or is taken (by us or another client).
-  bool Register(class GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  bool Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  bool RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
   void Unregister(GtkNativeWindow* owner, int id);
   void UnregisterAll(GtkNativeWindow* owner);
 
@@ -80,6 +103,54 @@ class HotkeyGrabs {
   void Ungrab(const Grab& grab);
   std::vector<Grab> grabs_;
   bool filter_installed_ = false;
+};
+
+// The hotkeys bound through org.freedesktop.portal.GlobalShortcuts (see
+// gtk_portal_shortcuts.cpp). Keys are named by their combination ("f11", "ctrl-f11")
+// and bound together once per session; a press reaches the window that registered it.
+class PortalShortcuts {
+ public:
+  // The portal when the session is Wayland and the desktop offers it, and it has not
+  // failed; null otherwise (the X11 grabs then take the keys).
+  static PortalShortcuts* ForSession();
+  // False when the key cannot be named or is registered already.
+  bool Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  void Remove(GtkNativeWindow* owner, int id);
+  void RemoveAll(GtkNativeWindow* owner);
+
+ private:
+  struct Binding {
+    GtkNativeWindow* owner;
+    int id, modifiers, virtual_key;
+    std::string shortcut, trigger;
+  };
+  explicit PortalShortcuts(GDBusConnection* bus);
+  static gboolean BindSoon(gpointer self);
+  void Bind();
+  void BindAll();
+  void EndResponse();
+  void FallBack(const char* why);
+  std::string NextToken();
+  guint AwaitResponse(const std::string& token, GDBusSignalCallback callback);
+  static void OnCallDone(GObject* source, GAsyncResult* result, gpointer self);
+  static void OnSessionCreated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer self);
+  static void OnShortcutsBound(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer self);
+  static void OnActivated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer self);
+
+  GDBusConnection* bus_;
+  std::string sender_;   // our unique name as request objects spell it
+  std::string session_;  // the session's object path; empty before one exists
+  std::vector<Binding> bindings_;
+  std::set<std::string> bound_, pending_;  // shortcuts the session holds / is asked for
+  guint bind_source_ = 0;
+  guint response_subscription_ = 0;
+  guint answer_timeout_ = 0;
+  int token_serial_ = 0;
+  bool busy_ = false;
+  bool failed_ = false;
 };
 
 // One control of a window and what the backend keeps for it.
@@ -138,10 +209,15 @@ class GtkNativeWindow final : public NativeWindow {
     int left = 0, right = 0, top = 0, bottom = 0;
   };
   GtkControl* Find(std::string_view name) const;
+  void SizeControlWidget(GtkControl& control);  // the widget to the control's size
+  static void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
   GtkWidget* BuildControl(GtkControl& control);
   void ConnectDrag(GtkWidget* widget, bool client_area, ControlKind kind);
   Extents FrameExtents() const;   // what the frame adds around the client area
   Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
+  bool FrameExtentsChanged();     // the frame the window manager has set differs from the one assumed
+  bool CoversItsMonitor(const Rect& rect) const;
+  bool MeasuredFrameChanged();    // the same from the frame window, where the manager sets no extents
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();
@@ -177,8 +253,10 @@ class GtkNativeWindow final : public NativeWindow {
   gint64 pending_deadline_ = 0;
   bool moved_again_ = false;  // the one corrective move after the window manager's placement
   guint recheck_source_ = 0;
+  guint refit_source_ = 0;
   bool shown_once_ = false;
   bool awaiting_first_paint_ = false;  // shown, and not drawn since
+  bool wm_full_screen_ = false;  // in the window manager's full-screen state (see Move)
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;
@@ -193,6 +271,7 @@ class GtkBackend final : public WindowBackend {
   ~GtkBackend() override;
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override;
+  Rect WorkArea(const Rect& around) override;  // gtk_screen.cpp
   Point CursorPos() override;
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
   void RunLoop() override;

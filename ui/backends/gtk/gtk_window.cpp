@@ -28,6 +28,16 @@ void FillBackground(GtkWidget* widget, cairo_t* cr, const Color& color, int widt
   cairo_fill(cr);
 }
 
+// A picture as the source, for any scale of the screen: at natural size each pixel
+// becomes a block of whole device pixels (crisp at scale 2); stretched, it is
+// filtered. Padding keeps the filter from blending the edge with nothing.
+void SetPictureSource(cairo_t* cr, GdkPixbuf* picture, bool stretched) {
+  gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+}
+
 gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
@@ -38,8 +48,9 @@ gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
       const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
       if (pw > 0 && ph > 0) cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
     }
-    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-    cairo_paint(cr);
+    SetPictureSource(cr, picture, c->tmpl->stretch);
+    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
+    cairo_fill(cr);
     cairo_restore(cr);
   }
   return FALSE;  // the box's children are drawn next
@@ -52,8 +63,9 @@ gboolean DrawPictureButton(GtkWidget* widget, cairo_t* cr, gpointer data) {
   GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())].get();
   if (!picture) picture = c->pictures[0].get();
   if (picture) {
-    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-    cairo_paint(cr);
+    SetPictureSource(cr, picture, false);
+    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
+    cairo_fill(cr);
   }
   (void)widget;
   return TRUE;
@@ -172,7 +184,8 @@ void PictureBoxMapped(GtkWidget* widget, gpointer data) {
   if (!bin || !gdk_window_ensure_native(bin)) return;
   const auto gif = ImageBytes(c->tmpl->picture);
   c->animation = std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)),
-                                                   X11WindowId(bin), c->size.width, c->size.height, gif);
+                                                   X11WindowId(bin), c->size.width, c->size.height,
+                                                   gtk_widget_get_scale_factor(widget), gif);
 }
 
 GtkCssProvider* PushButtonCss() {
@@ -216,6 +229,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   gtk_widget_add_events(client_, GDK_BUTTON_PRESS_MASK);
   background_ = PixbufFromBytes(ImageBytes(tmpl.background_image));
   g_signal_connect(client_, "draw", G_CALLBACK(OnClientDraw), this);
+  g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocate), this);
   ConnectDrag(client_, true, ControlKind::PictureBox);
   gtk_widget_show(client_);
 
@@ -270,6 +284,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 GtkNativeWindow::~GtkNativeWindow() {
   destroying_ = true;
   if (recheck_source_) g_source_remove(recheck_source_);
+  if (refit_source_) g_source_remove(refit_source_);
   HotkeyGrabs::Instance().UnregisterAll(this);
   RemoveTray();
   backend_.Unregister(this);
@@ -377,6 +392,7 @@ gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer 
   // Tiled from the top-left corner.
   gdk_cairo_set_source_pixbuf(cr, w->background_.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // crisp at any whole scale
   cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
   cairo_fill(cr);
   return FALSE;
@@ -387,9 +403,52 @@ gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer 
 GtkNativeWindow::Extents GtkNativeWindow::FrameExtents() const { return decorated_ ? decorated_extents_ : Extents{}; }
 
 GtkNativeWindow::Extents GtkNativeWindow::QueryFrameExtents() {
-  int e[4] = {0, 0, 0, 0};
-  QueryX11FrameExtents(gtk_widget_get_window(window_), e);
+  int device[4] = {0, 0, 0, 0}, e[4];
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  QueryX11FrameExtents(gdk_window, device);
+  // The window manager speaks device pixels; the toolkit's sizes are logical.
+  LogicalFrameExtents(device, gdk_window ? gdk_window_get_scale_factor(gdk_window) : 1, e);
   return Extents{e[0], e[1], e[2], e[3]};
+}
+
+bool GtkNativeWindow::FrameExtentsChanged() {
+  if (!decorated_) return false;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  int device[4], e[4];
+  if (!ReadX11FrameExtents(gdk_window, device)) return MeasuredFrameChanged();
+  // No frame at all on a decorated window: the one it had while undecorated, not yet replaced.
+  if (device[0] == 0 && device[1] == 0 && device[2] == 0 && device[3] == 0) return false;
+  LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_window), e);
+  const Extents now{e[0], e[1], e[2], e[3]};
+  const Extents& was = decorated_extents_;
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
+      now.bottom == was.bottom)
+    return false;
+  decorated_extents_ = now;
+  have_extents_ = true;
+  return true;
+}
+
+bool GtkNativeWindow::MeasuredFrameChanged() {
+  // No _NET_FRAME_EXTENTS (weston's window manager): the frame is what the window
+  // manager's frame window adds around the client area.
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gtk_widget_get_mapped(window_)) return false;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
+  if (now.left + now.right + now.top + now.bottom == 0) return false;
+  const Extents& was = decorated_extents_;
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
+      now.bottom == was.bottom)
+    return false;
+  decorated_extents_ = now;
+  have_extents_ = true;
+  return true;
 }
 
 void GtkNativeWindow::ApplyGeometry(const Rect& outer) {
@@ -417,6 +476,14 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
   moved_again_ = false;
+  if (WindowManagerIgnoresMoves()) {
+    // Such a window manager still honours the full-screen state: a frameless window
+    // covering its monitor asks for it, and leaves it when moved anywhere else.
+    const bool covers = !decorated_ && CoversItsMonitor(rect);
+    if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
+    if (!covers && wm_full_screen_) gtk_window_unfullscreen(GTK_WINDOW(window_));
+    wm_full_screen_ = covers;
+  }
   ApplyGeometry(rect);
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
@@ -425,6 +492,12 @@ void GtkNativeWindow::Move(const Rect& rect) {
 
 void GtkNativeWindow::OnConfigure() {
   if (destroying_ || !shown_once_ || !gtk_widget_get_visible(window_) || iconified_) return;
+  if (FrameExtentsChanged()) {
+    // The frame is other than assumed (told only once the window was framed): size the
+    // client area again so the outer rectangle is the one the core asked for.
+    ApplyGeometry(pending_deadline_ != 0 ? pending_rect_ : rect_);
+    return;
+  }
   const Rect now = MeasureRect();
   if (pending_deadline_ != 0) {
     // A move of ours is on its way: its intermediate steps are not changes.
@@ -604,7 +677,35 @@ void GtkNativeWindow::SetControlSize(std::string_view control, Size size) {
   GtkControl* c = Find(control);
   if (!c) return;
   c->size = size;
-  if (c->widget) gtk_widget_set_size_request(c->widget, size.width, size.height);
+  SizeControlWidget(*c);
+}
+
+void GtkNativeWindow::SizeControlWidget(GtkControl& c) {
+  if (!c.widget) return;
+  Size size = c.size;
+  if (c.tmpl->kind == ControlKind::Browser && c.tmpl->parent.empty()) {
+    const Size client{gtk_widget_get_allocated_width(client_), gtk_widget_get_allocated_height(client_)};
+    size = BrowserWidgetSize(size, client, c.tmpl->rect.top);
+  }
+  gtk_widget_set_size_request(c.widget, size.width, size.height);
+}
+
+void GtkNativeWindow::OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+  auto* w = static_cast<GtkNativeWindow*>(self);
+  (void)allocation;
+  if (w->destroying_ || w->refit_source_ != 0) return;
+  // A size request made while the client area is being allocated is not taken up:
+  // fit the browser just after.
+  w->refit_source_ = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) -> gboolean {
+        auto* w = static_cast<GtkNativeWindow*>(self);
+        w->refit_source_ = 0;
+        for (auto& c : w->controls_)
+          if (c->tmpl->kind == ControlKind::Browser) w->SizeControlWidget(*c);
+        return G_SOURCE_REMOVE;
+      },
+      w, nullptr);
 }
 
 Size GtkNativeWindow::ControlSize(std::string_view control) const {

@@ -20,11 +20,38 @@ bool X11TrayManagerRunning() {
   return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
+bool ReadX11FrameExtents(GdkWindow* window, int extents[4]) {
+  if (!window) return false;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Atom frame_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(gdk_display);
+  const int status = XGetWindowProperty(display, gdk_x11_window_get_xid(window), frame_extents, 0, 4, False,
+                                        XA_CARDINAL, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  const bool found = status == Success && data && format == 32 && count == 4;
+  if (found) {
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    for (int i = 0; i < 4; ++i) extents[i] = static_cast<int>(v[i]);
+  }
+  if (data) XFree(data);
+  return found;
+}
+
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]) {
   if (!window) return false;
   GdkDisplay* gdk_display = gdk_window_get_display(window);
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
   const Window xid = gdk_x11_window_get_xid(window);
+  // A window manager that cannot tell the frame before mapping (weston's, for
+  // XWayland) sets the property once it has framed the window: nothing to wait for.
+  if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+                                           gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    return ReadX11FrameExtents(window, extents);
   const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
   const Atom frame_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
   XEvent message{};

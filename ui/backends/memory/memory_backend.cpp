@@ -160,6 +160,12 @@ void MemoryWindow::PageTitleChanges(const std::string& title) {
 }
 
 MemoryBackend::MemoryBackend() = default;
+
+Rect MemoryBackend::WorkArea(const Rect& around) {
+  work_area_queries_.push_back(around);
+  if (work_area_.width > 0 && work_area_.height > 0) return work_area_;
+  return Rect{0, 0, screen_.width, screen_.height};
+}
 MemoryBackend::~MemoryBackend() = default;
 
 std::unique_ptr<NativeWindow> MemoryBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect,

@@ -143,6 +143,8 @@ class MemoryBackend final : public WindowBackend {
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect,
                                              WindowEvents& events) override;
   Size ScreenSize() override { return screen_; }
+  // The scripted work area; the whole screen unless set.
+  Rect WorkArea(const Rect& around) override;
   Point CursorPos() override { return cursor_; }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                               MessageBoxKind kind) override;
@@ -176,6 +178,10 @@ class MemoryBackend final : public WindowBackend {
   std::function<void(MemoryWindow&)> on_create;
 
   void set_screen(Size s) { screen_ = s; }
+  // Panels take the screen's edges: what is left for windows. Empty: the whole screen.
+  void set_work_area(Rect r) { work_area_ = r; }
+  // The rectangles WorkArea was asked about, in order.
+  const std::vector<Rect>& work_area_queries() const { return work_area_queries_; }
   void set_cursor(Point p) { cursor_ = p; }
 
   // What the test reads.
@@ -195,6 +201,8 @@ class MemoryBackend final : public WindowBackend {
   bool KeyHeldElsewhere(int modifiers, int key) const;
 
   Size screen_{1920, 1080};
+  Rect work_area_;
+  std::vector<Rect> work_area_queries_;
   Point cursor_{0, 0};
   std::vector<MemoryWindow*> windows_;  // creation order: the system's window order
   std::vector<std::pair<NativeHandle, std::string>> foreign_before_, foreign_after_;

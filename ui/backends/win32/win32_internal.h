@@ -103,6 +103,15 @@ class Win32Backend final : public WindowBackend {
 
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+  Rect WorkArea(const Rect& around) override {
+    // The monitor that holds most of the rectangle; the taskbar is left out of rcWork.
+    const RECT r{around.left, around.top, around.left + around.width, around.top + around.height};
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return {};
+    return {info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+            info.rcWork.bottom - info.rcWork.top};
+  }
   Point CursorPos() override {
     POINT p{};
     GetCursorPos(&p);

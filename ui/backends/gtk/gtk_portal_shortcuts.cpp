@@ -1,0 +1,307 @@
+// System-wide hotkeys in a Wayland session. The program's windows live on XWayland,
+// where a key grab on the root window sees only keys typed into X11 windows; a
+// Wayland program with the focus gets the rest. Where the desktop offers the
+// global-shortcuts portal, the keys are bound there instead: the compositor then
+// reports them whichever program has the focus.
+//
+// The portal's protocol: CreateSession and BindShortcuts each return a request object
+// whose Response signal carries the outcome; Activated reports a press. A session or
+// binding that fails hands every key back to the X11 grabs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/diagnostics.h"
+#include "ui/backends/gtk/gtk_internal.h"
+
+namespace gamebox::ui::gtk {
+namespace {
+
+constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
+constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
+constexpr char kShortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
+constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
+// How long the desktop may take to create the session and bind the keys, a question
+// to the user included.
+constexpr guint kAnswerSeconds = 60;
+
+bool WaylandSession() {
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  const char* session_type = std::getenv("XDG_SESSION_TYPE");
+  return (wayland_display && *wayland_display) || (session_type && std::strcmp(session_type, "wayland") == 0);
+}
+
+// The shortcut's name and the trigger it asks for, in the portal's notation.
+bool ShortcutFor(int modifiers, int virtual_key, std::string& id, std::string& trigger) {
+  std::string key;
+  if (virtual_key >= 112 && virtual_key <= 135) {
+    key = "F" + std::to_string(virtual_key - 111);
+  } else if (virtual_key == 27) {
+    key = "Escape";
+  } else if ((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9')) {
+    key = std::string(1, static_cast<char>(virtual_key));
+  } else {
+    return false;
+  }
+  const bool ctrl = (modifiers & kModifierControl) != 0;
+  trigger = (ctrl ? "CTRL+" : "") + key;
+  id = (ctrl ? "ctrl-" : "") + key;
+  for (char& c : id) c = static_cast<char>(g_ascii_tolower(c));
+  return true;
+}
+
+}  // namespace
+
+void HotkeyDiagnostic(const char* line) { platform::Diagnose(line); }
+
+PortalShortcuts* PortalShortcuts::ForSession() {
+  static PortalShortcuts* portal = [] () -> PortalShortcuts* {
+    if (!WaylandSession()) {
+      HotkeyDiagnostic("hotkeys: X11 key grabs (not a Wayland session)");
+      return nullptr;
+    }
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) {
+      HotkeyDiagnostic("hotkeys: X11 key grabs (Wayland session without a session bus)");
+      return nullptr;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+        nullptr, nullptr);
+    if (!reply) {
+      HotkeyDiagnostic("hotkeys: X11 key grabs (the desktop offers no global-shortcuts portal)");
+      g_object_unref(bus);
+      return nullptr;
+    }
+    g_variant_unref(reply);
+    HotkeyDiagnostic("hotkeys: global-shortcuts portal (Wayland session)");
+    return new PortalShortcuts(bus);  // lives as long as the process
+  }();
+  return portal && !portal->failed_ ? portal : nullptr;
+}
+
+PortalShortcuts::PortalShortcuts(GDBusConnection* bus) : bus_(bus) {
+  // Request objects are named after our unique bus name: ":1.42" gives "1_42".
+  sender_ = g_dbus_connection_get_unique_name(bus_) + 1;
+  for (char& c : sender_)
+    if (c == '.') c = '_';
+  g_dbus_connection_signal_subscribe(bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+                                     G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::OnActivated, this, nullptr);
+}
+
+bool PortalShortcuts::Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
+  Binding b{owner, id, modifiers, virtual_key, {}, {}};
+  if (!ShortcutFor(modifiers, virtual_key, b.shortcut, b.trigger)) return false;
+  for (const Binding& other : bindings_)
+    if (other.shortcut == b.shortcut) return false;  // already ours
+  bindings_.push_back(std::move(b));
+  // The four keys come one after the other: bind them together once they are all in.
+  if (bind_source_ == 0) bind_source_ = g_idle_add(&PortalShortcuts::BindSoon, this);
+  return true;
+}
+
+void PortalShortcuts::Remove(GtkNativeWindow* owner, int id) {
+  for (auto it = bindings_.begin(); it != bindings_.end(); ++it) {
+    if (it->owner == owner && it->id == id) {
+      bindings_.erase(it);
+      return;
+    }
+  }
+}
+
+void PortalShortcuts::RemoveAll(GtkNativeWindow* owner) {
+  std::erase_if(bindings_, [owner](const Binding& b) { return b.owner == owner; });
+}
+
+gboolean PortalShortcuts::BindSoon(gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  portal->bind_source_ = 0;
+  portal->Bind();
+  return G_SOURCE_REMOVE;
+}
+
+std::string PortalShortcuts::NextToken() { return "gamebox" + std::to_string(++token_serial_); }
+
+guint PortalShortcuts::AwaitResponse(const std::string& token, GDBusSignalCallback callback) {
+  const std::string path = std::string(kPortalPath) + "/request/" + sender_ + "/" + token;
+  // Subscribed before the call, so a quick answer is not missed.
+  return g_dbus_connection_signal_subscribe(bus_, kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
+                                            G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr);
+}
+
+void PortalShortcuts::Bind() {
+  if (failed_ || bindings_.empty()) return;
+  bool all_bound = !session_.empty();
+  for (const Binding& b : bindings_)
+    if (bound_.count(b.shortcut) == 0) all_bound = false;
+  if (all_bound || busy_) return;
+  busy_ = true;
+  if (!session_.empty()) {
+    // A new key: the session is bound once, so a new one takes the whole set.
+    g_dbus_connection_call(bus_, kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    session_.clear();
+    bound_.clear();
+  }
+  // A desktop that never answers (no one to confirm its dialog) leaves the keys to the grabs.
+  if (answer_timeout_ == 0)
+    answer_timeout_ = g_timeout_add_seconds(
+        kAnswerSeconds,
+        [](gpointer self) -> gboolean {
+          auto* portal = static_cast<PortalShortcuts*>(self);
+          portal->answer_timeout_ = 0;
+          if (portal->busy_) portal->FallBack("the desktop did not answer");
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  const std::string token = NextToken();
+  response_subscription_ = AwaitResponse(token, &PortalShortcuts::OnSessionCreated);
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+  g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(NextToken().c_str()));
+  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
+                         g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         nullptr, &PortalShortcuts::OnCallDone, this);
+}
+
+void PortalShortcuts::OnCallDone(GObject* source, GAsyncResult* result, gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply) {
+    g_variant_unref(reply);
+    return;  // the outcome comes as the request's Response
+  }
+  g_error_free(error);
+  portal->FallBack("the portal refused the call");
+}
+
+void PortalShortcuts::OnSessionCreated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                       GVariant* parameters, gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  portal->EndResponse();
+  guint32 code = 2;
+  GVariant* results = nullptr;
+  g_variant_get(parameters, "(u@a{sv})", &code, &results);
+  std::string session;
+  if (GVariant* handle = g_variant_lookup_value(results, "session_handle", nullptr)) {
+    // A string in the portal's documentation, an object path in some versions.
+    if (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))
+      session = g_variant_get_string(handle, nullptr);
+    g_variant_unref(handle);
+  }
+  g_variant_unref(results);
+  if (code != 0 || session.empty()) {
+    portal->FallBack("no global-shortcuts session");
+    return;
+  }
+  portal->session_ = session;
+  portal->BindAll();
+}
+
+void PortalShortcuts::BindAll() {
+  GVariantBuilder shortcuts;
+  g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+  std::string parent;
+  for (const Binding& b : bindings_) {
+    GVariantBuilder props;
+    g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
+    const std::string description = "gamebox " + b.trigger;
+    g_variant_builder_add(&props, "{sv}", "description", g_variant_new_string(description.c_str()));
+    g_variant_builder_add(&props, "{sv}", "preferred_trigger", g_variant_new_string(b.trigger.c_str()));
+    g_variant_builder_add(&shortcuts, "(s@a{sv})", b.shortcut.c_str(), g_variant_builder_end(&props));
+    pending_.insert(b.shortcut);
+    if (parent.empty() && b.owner) {
+      char xid[32];
+      std::snprintf(xid, sizeof xid, "x11:%lx", static_cast<unsigned long>(b.owner->Handle()));
+      parent = xid;
+    }
+  }
+  const std::string token = NextToken();
+  response_subscription_ = AwaitResponse(token, &PortalShortcuts::OnShortcutsBound);
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+                         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, parent.c_str(), &options),
+                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &PortalShortcuts::OnCallDone,
+                         this);
+}
+
+void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                       GVariant* parameters, gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  portal->EndResponse();
+  guint32 code = 2;
+  GVariant* results = nullptr;
+  g_variant_get(parameters, "(u@a{sv})", &code, &results);
+  g_variant_unref(results);
+  if (code != 0) {
+    portal->FallBack("the desktop did not bind the shortcuts");
+    return;
+  }
+  portal->bound_ = portal->pending_;
+  portal->pending_.clear();
+  portal->busy_ = false;
+  if (portal->answer_timeout_ != 0) g_source_remove(portal->answer_timeout_);
+  portal->answer_timeout_ = 0;
+  HotkeyDiagnostic("hotkeys: bound through the global-shortcuts portal");
+  portal->Bind();  // keys added meanwhile
+}
+
+void PortalShortcuts::EndResponse() {
+  if (response_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, response_subscription_);
+  response_subscription_ = 0;
+}
+
+void PortalShortcuts::FallBack(const char* why) {
+  if (failed_) return;
+  failed_ = true;
+  busy_ = false;
+  std::string line = std::string("hotkeys: X11 key grabs (") + why + ")";
+  HotkeyDiagnostic(line.c_str());
+  // Every key registered so far becomes a grab; later ones go there directly.
+  for (const Binding& b : bindings_) HotkeyGrabs::Instance().RegisterX11(b.owner, b.id, b.modifiers, b.virtual_key);
+  bindings_.clear();
+}
+
+void PortalShortcuts::OnActivated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                  GVariant* parameters, gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  const gchar* session = nullptr;
+  const gchar* shortcut = nullptr;
+  guint64 timestamp = 0;
+  GVariant* options = nullptr;
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
+  g_variant_get(parameters, "(&o&st@a{sv})", &session, &shortcut, &timestamp, &options);
+  g_variant_unref(options);
+  if (portal->failed_ || portal->session_ != session) return;
+  for (const Binding& b : portal->bindings_) {
+    if (b.shortcut != shortcut) continue;
+    // The handler may open message boxes: run it from the loop, as a grabbed key is.
+    struct Press {
+      PortalShortcuts* portal;
+      GtkNativeWindow* owner;
+      int id;
+    };
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+          const auto* press = static_cast<Press*>(data);
+          // Only while the key is still registered: a released key delivers nothing.
+          for (const Binding& live : press->portal->bindings_)
+            if (live.owner == press->owner && live.id == press->id) {
+              press->owner->events().HotkeyPressed(press->id);
+              break;
+            }
+          return G_SOURCE_REMOVE;
+        },
+        new Press{portal, b.owner, b.id}, [](gpointer data) { delete static_cast<Press*>(data); });
+    return;
+  }
+}
+
+}  // namespace gamebox::ui::gtk

@@ -1,0 +1,68 @@
+// The screen as the windows see it: the work area of a monitor, the frame's extents
+// and the browser's size, in the toolkit's (logical) pixels.
+#include <algorithm>
+#include <cstring>
+
+#include "ui/backends/gtk/gtk_internal.h"
+
+#include <gdk/gdkx.h>
+
+namespace gamebox::ui::gtk {
+
+Rect GtkBackend::WorkArea(const Rect& around) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {};
+  const int x = around.left + around.width / 2, y = around.top + around.height / 2;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  if (monitor) {
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    const bool holds = x >= geometry.x && x < geometry.x + geometry.width && y >= geometry.y &&
+                       y < geometry.y + geometry.height;
+    if (!holds) monitor = nullptr;
+  }
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {};
+  // On X11 the primary monitor's work area is the window manager's _NET_WORKAREA.
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return Rect{area.x, area.y, area.width, area.height};
+}
+
+bool WindowManagerIgnoresMoves() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return false;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const char* name = gdk_x11_screen_get_window_manager_name(screen);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return name && std::strcmp(name, "Weston WM") == 0;
+}
+
+bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, rect.left + rect.width / 2,
+                                                                    rect.top + rect.height / 2)
+                                : nullptr;
+  if (!monitor) return false;
+  GdkRectangle g;
+  gdk_monitor_get_geometry(monitor, &g);
+  return rect == Rect{g.x, g.y, g.width, g.height};
+}
+
+void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {
+  if (scale < 1) scale = 1;
+  const int sum_x = device[0] + device[1], sum_y = device[2] + device[3];
+  logical[0] = device[0] / scale;
+  logical[1] = (sum_x + scale - 1) / scale - logical[0];
+  logical[2] = device[2] / scale;
+  logical[3] = (sum_y + scale - 1) / scale - logical[2];
+}
+
+Size BrowserWidgetSize(Size asked, Size client, int top) {
+  // A minimised or hidden window's tiny sizes are taken as asked.
+  if (asked.height <= 0 || client.height <= 1) return asked;
+  return Size{asked.width, std::max(asked.height, client.height - top)};
+}
+
+}  // namespace gamebox::ui::gtk
