@@ -60,7 +60,7 @@ void GameWindow::FitBrowserToWindow() {
 
 void GameWindow::OnGameSizeChanged() { FitBrowserToWindow(); }
 
-void GameWindow::OnGameShown() { SetMasterMute(false); }
+void GameWindow::OnGameShown() { UnmuteAfterHide(); }
 
 ui::Reply GameWindow::OnGameCloseRequested(ui::CloseReason /*reason*/) {
   // A log-off or shut-down asks the same question; refusing it refuses them.
@@ -101,6 +101,20 @@ void GameWindow::BindMasterMute() {
 
 void GameWindow::SetMasterMute(bool on) {
   if (mute_) mute_->SetMute(on);
+}
+
+void GameWindow::MuteForHide() {
+  if (!mute_) return;
+  // A second hide finds our own mute on: it stays ours. An output that cannot be
+  // read counts as sounding.
+  if (!muted_by_hide_) muted_by_hide_ = !mute_->IsMuted().value_or(false);
+  SetMasterMute(true);
+}
+
+void GameWindow::UnmuteAfterHide() {
+  if (!mute_ || !muted_by_hide_) return;
+  muted_by_hide_ = false;
+  SetMasterMute(false);
 }
 
 // ---- Hotkeys, full screen, boss key ----
@@ -152,11 +166,13 @@ void GameWindow::ToggleBossKey() {
   if (!boss_hidden_) {
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
     boss_hidden_ = true;
-    SetMasterMute(true);
+    MuteForHide();
   } else {
+    // The show raises OnGameShown, which unmutes already; this covers a show that
+    // raised nothing (the window was visible, or another one took the show).
     windows_.ShowWindow(h, ui::ShowCommand::ShowNormal);
     boss_hidden_ = false;
-    SetMasterMute(false);
+    UnmuteAfterHide();
   }
 }
 
@@ -175,7 +191,7 @@ ui::Reply GameWindow::OnGameNavigating() {
     }
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
     boss_hidden_ = true;
-    SetMasterMute(true);
+    MuteForHide();
     return false;
   }
   if (command == "full") {

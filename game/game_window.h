@@ -64,6 +64,10 @@ class GameWindow {
   ui::NativeHandle FindGameWindowByCaption();
   void BindMasterMute();
   void SetMasterMute(bool on);
+  // A hide mutes, remembering whether the player had muted already; a show gives the
+  // sound back only when that hide took it away.
+  void MuteForHide();
+  void UnmuteAfterHide();
   void RegisterGameHotkeys();
   void ReleaseGameHotkeys();
   void ToggleFullScreen();
@@ -79,6 +83,7 @@ class GameWindow {
   bool boss_hidden_ = false;  // reset by every new window
   bool full_screen_on_ = false;
   ui::Rect saved_geometry_;  // the place before full screen
+  bool muted_by_hide_ = false;  // the output is muted because a hide of ours muted it
   // Per window.
   bool hide_hint_shown_ = false;
   // Compared with a press in this order: F11, F5, Esc, Ctrl+F11.

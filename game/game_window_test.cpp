@@ -183,7 +183,7 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
 
   EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_EQ(Mute().binds, binds_before + 1);
-  // Bound before the first show, which switches the sound on.
+  // Bound before the first show, which gives back the sound the earlier window's hide took.
   EXPECT_EQ(std::vector<bool>(Mute().writes.begin() + static_cast<long>(writes_before), Mute().writes.end()),
             std::vector<bool>{false});
   EXPECT_LT(LogIndex("hide Lobby", log_before), LogIndex("show Game", log_before));
@@ -357,8 +357,8 @@ TEST_F(GameWindowTest, BossKeyHidesAndMutesThenShowsNormalAndUnmutes) {
   EXPECT_GT(Game().activations(), activations);
   EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
   EXPECT_FALSE(game_.IsBossHidden());
-  // First show; boss key on; the show; the boss key's own switch-off.
-  EXPECT_EQ(Mute().writes, (std::vector<bool>{false, true, false, false}));
+  // The boss key mutes and its show unmutes, once each; the first show wrote nothing.
+  EXPECT_EQ(Mute().writes, (std::vector<bool>{true, false}));
 }
 
 TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
@@ -533,21 +533,89 @@ TEST_F(GameWindowTest, KeysStillWorkWhileAQuestionIsOpen) {
 
 // ---- Master mute ----
 
-TEST_F(GameWindowTest, EveryShowSwitchesTheSoundOn) {
-  fakes_.mixer.state.muted = true;  // the user had muted the system
+// Every way the window is hidden and shown again, with the player's own mute before
+// the hide or not: the show gives the sound back only when the hide took it away.
+TEST_F(GameWindowTest, AShowUnmutesOnlyWhatItsHideMuted) {
+  enum class Hide { BossKey, Hiddon };
+  enum class Show { BossKey, Tray, Shown };
+  struct Case {
+    const char* name;
+    bool player_muted;
+    Hide hide;
+    Show show;
+  };
+  const Case cases[] = {
+      {"boss key, boss key", false, Hide::BossKey, Show::BossKey},
+      {"boss key, boss key, player muted", true, Hide::BossKey, Show::BossKey},
+      {"boss key, tray", false, Hide::BossKey, Show::Tray},
+      {"boss key, tray, player muted", true, Hide::BossKey, Show::Tray},
+      {"boss key, shown", false, Hide::BossKey, Show::Shown},
+      {"boss key, shown, player muted", true, Hide::BossKey, Show::Shown},
+      {"hiddon, boss key", false, Hide::Hiddon, Show::BossKey},
+      {"hiddon, boss key, player muted", true, Hide::Hiddon, Show::BossKey},
+      {"hiddon, tray", false, Hide::Hiddon, Show::Tray},
+      {"hiddon, tray, player muted", true, Hide::Hiddon, Show::Tray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (GameLoaded()) {
+      ASSERT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+    }
+    fakes_.mixer.state.muted = c.player_muted;
+    OpenGame();
+    // Opening the game leaves the player's mute as it was.
+    EXPECT_EQ(Mute().muted, c.player_muted);
+
+    const int reads_before = Mute().reads;
+    backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});  // the hint of "hiddon"
+    if (c.hide == Hide::BossKey) {
+      PressBossKey();
+    } else {
+      EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+    }
+    ASSERT_FALSE(GameVisible());
+    EXPECT_EQ(Mute().muted, true);
+    EXPECT_GT(Mute().reads, reads_before);  // the hide looked before it muted
+
+    switch (c.show) {
+      case Show::BossKey: PressBossKey(); break;
+      case Show::Tray: ShowFromTray(); break;
+      case Show::Shown: windows_.SetVisible(WindowKind::Game, true); break;
+    }
+    ASSERT_TRUE(GameVisible());
+    EXPECT_EQ(Mute().muted, c.player_muted);
+
+    // A second show (the boss key after the tray) changes nothing more.
+    const std::size_t writes = Mute().writes.size();
+    if (game_.IsBossHidden()) PressBossKey();
+    windows_.SetVisible(WindowKind::Game, true);
+    EXPECT_EQ(Mute().muted, c.player_muted);
+    EXPECT_EQ(Mute().writes.size(), writes);
+  }
+}
+
+TEST_F(GameWindowTest, APlayerMuteDuringTheHideIsKeptOnlyWhenTheHideFoundItOn) {
+  // Hidden twice ("hiddon" while boss-hidden): the second hide finds our own mute,
+  // which must not count as the player's.
   OpenGame();
+  PressBossKey();
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
   EXPECT_EQ(Mute().muted, false);
 
-  windows_.SetVisible(WindowKind::Game, false);
-  fakes_.mixer.state.muted = true;
-  windows_.SetVisible(WindowKind::Game, true);
-  EXPECT_EQ(Mute().muted, false);
-
-  // Minimise and restore are no shows.
+  // Minimise and restore are no shows and write nothing.
   const auto writes = Mute().writes.size();
   windows_.SetPositionState(WindowKind::Game, PositionState::Minimised);
   windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
   EXPECT_EQ(Mute().writes.size(), writes);
+
+  // An output whose state cannot be read counts as not muted: the show unmutes.
+  fakes_.mixer.state.muted.reset();
+  PressBossKey();
+  EXPECT_EQ(Mute().muted, true);
+  PressBossKey();
+  EXPECT_EQ(Mute().muted, false);
 }
 
 TEST_F(GameWindowTest, WithoutAMixerTheBossKeyOnlyHidesAndShows) {
@@ -606,7 +674,7 @@ TEST_F(GameWindowTest, MaxMinAndExitOnlyCancelTheNavigation) {
   EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_TRUE(backend_.message_boxes().empty());
   EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
-  EXPECT_EQ(Mute().writes, std::vector<bool>{false});
+  EXPECT_TRUE(Mute().writes.empty());
 }
 
 TEST_F(GameWindowTest, NearMissesOfPageCommandsNavigate) {
