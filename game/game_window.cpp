@@ -22,6 +22,7 @@ void GameWindow::Bind() {
   h.created = [this] { OnGameCreated(); };
   h.size_changed = [this] { OnGameSizeChanged(); };
   h.shown = [this] { OnGameShown(); };
+  h.hidden = [this] { OnGameHidden(); };
   h.close_requested = [this](ui::CloseReason reason) { return OnGameCloseRequested(reason); };
   h.destroying = [this] { OnGameDestroying(); };
   h.browser_title_changed = [this] { OnGameTitleChanged(); };
@@ -60,7 +61,15 @@ void GameWindow::FitBrowserToWindow() {
 
 void GameWindow::OnGameSizeChanged() { FitBrowserToWindow(); }
 
-void GameWindow::OnGameShown() { UnmuteAfterHide(); }
+void GameWindow::OnGameShown() {
+  // The questions the hide took off the screen come back with the window.
+  windows_.ShowMessageBoxes(true);
+  UnmuteAfterHide();
+}
+
+// Whatever hid the window (the boss key, "hiddon"), an open question of the game must
+// not stay on the desktop. The boxes have no owner: the system does not hide them.
+void GameWindow::OnGameHidden() { windows_.ShowMessageBoxes(false); }
 
 ui::Reply GameWindow::OnGameCloseRequested(ui::CloseReason /*reason*/) {
   // A log-off or shut-down asks the same question; refusing it refuses them.
@@ -72,6 +81,8 @@ void GameWindow::OnGameDestroying() {
   app_mode_ = 0;
   ReleaseGameHotkeys();
   windows_.SetVisible(kLobby, true);
+  // A question still waiting under a hidden window must not stay off the screen.
+  windows_.ShowMessageBoxes(true);
   // The mixer belongs to this window; the mute state stays as it is.
   mute_.reset();
 }
@@ -81,9 +92,14 @@ void GameWindow::OnGameTitleChanged() {
 }
 
 void GameWindow::ReloadGame() {
+  // The question runs its own loop, in which F5 (or "refresh") arrives again: one
+  // question is enough.
+  if (reload_question_open_) return;
+  reload_question_open_ = true;
+  const bool reload = windows_.Confirm(text::Texts().confirm_reload_game);
+  reload_question_open_ = false;
   // The address is read after the question: a hand-off during it counts.
-  if (windows_.Confirm(text::Texts().confirm_reload_game))
-    windows_.SetBrowserAddress(kGame, game_address_);
+  if (reload) windows_.SetBrowserAddress(kGame, game_address_);
 }
 
 ui::NativeHandle GameWindow::FindGameWindowByCaption() {

@@ -52,6 +52,7 @@ class GameWindow {
   void OnGameCreated();
   void OnGameSizeChanged();
   void OnGameShown();
+  void OnGameHidden();
   ui::Reply OnGameCloseRequested(ui::CloseReason reason);
   void OnGameDestroying();
   void OnGameTitleChanged();
@@ -86,6 +87,7 @@ class GameWindow {
   bool muted_by_hide_ = false;  // the output is muted because a hide of ours muted it
   // Per window.
   bool hide_hint_shown_ = false;
+  bool reload_question_open_ = false;  // a further F5 meanwhile asks nothing
   // Compared with a press in this order: F11, F5, Esc, Ctrl+F11.
   std::array<HotkeyAction, 4> hotkeys_{};
   std::unique_ptr<platform::MuteBinding> mute_;  // 系统音量1, bound per window

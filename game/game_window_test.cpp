@@ -381,6 +381,102 @@ TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
   EXPECT_EQ(Mute().muted, true);
 }
 
+// The boss key and "hiddon" pressed while one of the game's questions is open take the
+// question off the screen with the window; every show brings it back.
+TEST_F(GameWindowTest, AHideTakesTheOpenQuestionsWithItAndAShowBringsThemBack) {
+  enum class Ask { Reload, Close };
+  enum class Show { BossKey, Tray };
+  struct Case {
+    const char* name;
+    Ask ask;
+    Show show;
+  };
+  const Case cases[] = {
+      {"reload question, boss key back", Ask::Reload, Show::BossKey},
+      {"reload question, tray back", Ask::Reload, Show::Tray},
+      {"close question, boss key back", Ask::Close, Show::BossKey},
+      {"close question, tray back", Ask::Close, Show::Tray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenGame();
+    if (game_.IsBossHidden()) PressBossKey();  // the tray leaves the mark behind
+    ASSERT_TRUE(GameVisible());
+    std::vector<bool> before, hidden, shown;
+    backend_.OnNextMessageBox([&] {
+      before = backend_.open_boxes_shown();
+      PressBossKey();
+      hidden = backend_.open_boxes_shown();
+      EXPECT_FALSE(GameVisible());
+      if (c.show == Show::BossKey) {
+        PressBossKey();
+      } else {
+        ShowFromTray();
+      }
+      shown = backend_.open_boxes_shown();
+      EXPECT_TRUE(GameVisible());
+      return MessageBoxAnswer::Cancel;
+    });
+    if (c.ask == Ask::Reload) {
+      PressF5();
+    } else {
+      EXPECT_FALSE(Game().RequestClose());
+    }
+    EXPECT_EQ(before, std::vector<bool>{true});
+    EXPECT_EQ(hidden, std::vector<bool>{false});
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    EXPECT_TRUE(GameLoaded());
+  }
+
+  // A question asked while the window is hidden is on screen: nothing hid it.
+  PressBossKey();
+  std::vector<bool> asked_hidden;
+  backend_.OnNextMessageBox([&] {
+    asked_hidden = backend_.open_boxes_shown();
+    return MessageBoxAnswer::Cancel;
+  });
+  PressF5();
+  EXPECT_EQ(asked_hidden, std::vector<bool>{true});
+
+  // The window closed (log-off) while hidden under a question gives the question back.
+  std::vector<bool> after_close;
+  PressBossKey();
+  backend_.OnNextMessageBox([&] {
+    PressBossKey();
+    Game().RequestClose(ui::CloseReason::Request);  // its own question: OK
+    backend_.RunPending();
+    after_close = backend_.open_boxes_shown();
+    return MessageBoxAnswer::Cancel;
+  });
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  PressF5();
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_EQ(after_close, std::vector<bool>{true});
+}
+
+TEST_F(GameWindowTest, F5WhileTheReloadQuestionIsOpenAsksNothingMore) {
+  OpenGame();
+  backend_.OnNextMessageBox([&] {
+    PressF5();
+    PressF5();
+    EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_refresh"));
+    return MessageBoxAnswer::Ok;
+  });
+  PressF5();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_reload_game});
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, kGameAddress}));
+
+  // Once answered, F5 asks again; the close question still opens over a reload question.
+  backend_.OnNextMessageBox([&] {
+    EXPECT_FALSE(Game().RequestClose());  // its own question, answered Cancel
+    return MessageBoxAnswer::Cancel;
+  });
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
+  PressF5();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{T().confirm_reload_game, T().confirm_reload_game,
+                                                      T().confirm_close_game}));
+}
+
 TEST_F(GameWindowTest, KeysActOnTheHiddenWindowWithoutShowingIt) {
   OpenGame();
   PressBossKey();

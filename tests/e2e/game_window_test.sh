@@ -305,6 +305,25 @@ check "with the player's own mute, Ctrl+F11 twice shows the window again" wait_f
 check "and the sound stays muted" muted
 pactl set-sink-mute gamebox_null 0
 
+# The boss key takes an open question with the window and brings it back with it; F5 pressed
+# again while the reload question is open asks nothing more.
+xdotool key F5
+require "F5 asks the reload question" wait_dialog
+xdotool key F5
+xdotool key F5
+xdotool key ctrl+F11   # handled after both F5: once it has acted, so have they
+check "Ctrl+F11 with the question open hides the game window" wait_for "is_unmapped $GAME" 10
+check "and the question with it" wait_for "is_unmapped $DIALOG" 5
+check "no question is on screen" no_dialog
+shot game-boss-hidden-question.png
+xdotool key ctrl+F11
+check "Ctrl+F11 again shows the game window" wait_for "is_mapped $GAME" 10
+check "and its question, viewable again" wait_for "is_mapped $DIALOG" 5
+check "the two further F5 presses asked nothing: one question" equals 1 "$(dialog_count)"
+shot game-boss-shown-question.png
+click_dialog cancel
+check "the question still answers" wait_for no_dialog 5
+
 # While hidden, F11 still switches full screen without showing the window, and F5 still asks.
 xdotool key ctrl+F11
 wait_for "is_unmapped $GAME" 10

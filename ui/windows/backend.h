@@ -119,6 +119,9 @@ class WindowBackend {
   // A task-modal message box with no owner; runs its own message loop.
   virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                                       MessageBoxKind kind) = 0;
+  // Hides (false) or shows again (true) every message box the program has open; each
+  // stays open with its answer still to come.
+  virtual void ShowMessageBoxes(bool shown) = 0;
   // The main loop, until Quit.
   virtual void RunLoop() = 0;
   virtual void Quit() = 0;

@@ -375,6 +375,10 @@ void Windows::Notice(const std::string& text) {
   backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Notice);
 }
 
+void Windows::ShowMessageBoxes(bool shown) {
+  if (!exiting_) backend_.ShowMessageBoxes(shown);
+}
+
 bool Windows::OpenInDefaultBrowser(const std::string& address) {
   const std::optional<std::string> safe = SafeWebAddress(address);
   return safe && shell_.OpenWebAddress(*safe);

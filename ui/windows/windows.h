@@ -113,6 +113,8 @@ class Windows {
   Point CursorPos() const;
   bool Confirm(const std::string& text);  // true only for OK
   void Notice(const std::string& text);
+  // Hides or shows again the message boxes that are open (none is owned by a window).
+  void ShowMessageBoxes(bool shown);
   // Opens a web address in the user's default browser; true when it was handed over.
   bool OpenInDefaultBrowser(const std::string& address);
   NativeHandle FindWindowByCaption(const std::string& caption) const;

@@ -146,6 +146,7 @@ class MemoryBackend final : public WindowBackend {
   Point CursorPos() override { return cursor_; }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                               MessageBoxKind kind) override;
+  void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override { quit_ = true; }
   void RunNestedLoop(const std::function<bool()>& done) override;
@@ -181,6 +182,8 @@ class MemoryBackend final : public WindowBackend {
   // What the test reads.
   MemoryWindow* Window(WindowKind kind) const;  // the living window of that kind
   const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
+  // The boxes open now, innermost last: whether each is on screen.
+  const std::vector<bool>& open_boxes_shown() const { return open_boxes_shown_; }
   std::optional<int> exit_code() const { return exit_code_; }
   int slept_ms() const { return slept_ms_; }
   int nested_loops() const { return nested_loops_; }
@@ -206,6 +209,7 @@ class MemoryBackend final : public WindowBackend {
   std::vector<std::pair<int, int>> keys_held_elsewhere_;
   std::map<std::pair<int, int>, int> keys_in_use_;  // (modifiers, key) -> id
   std::vector<MessageBoxRecord> message_boxes_;
+  std::vector<bool> open_boxes_shown_;
   std::map<WindowKind, int> created_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
