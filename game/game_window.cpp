@@ -1,6 +1,7 @@
 #include "game/game_window.h"
 
 #include "game/page_commands.h"
+#include "portal/lobby_address.h"
 #include "text/system_texts.h"
 #include "ui/resources/resources.h"
 #include "ui/templates/names.h"
@@ -29,6 +30,7 @@ void GameWindow::Bind() {
   h.hotkey_feedback = [this](int id, int arg) { OnHotkeyPressed(id, arg); };
   h.browser_navigating = [this] { return OnGameNavigating(); };
   h.browser_new_window = [this] { return OnGameNewWindow(); };
+  h.browser_process_ended = [this] { return OnGamePageProcessEnded(); };
   windows_.SetHandlers(kGame, std::move(h));
 }
 
@@ -100,6 +102,14 @@ void GameWindow::ReloadGame() {
   reload_question_open_ = false;
   // The address is read after the question: a hand-off during it counts.
   if (reload) windows_.SetBrowserAddress(kGame, game_address_);
+}
+
+bool GameWindow::OnGamePageProcessEnded() {
+  // The game loads again by itself, without the question: there is nothing left to lose.
+  // The newest hand-off address, as F5 would load it.
+  if (!page_reloads_.Allow(portal::PortalSeconds(services_.clock.Now()))) return false;
+  windows_.SetBrowserAddress(kGame, game_address_);
+  return true;
 }
 
 ui::NativeHandle GameWindow::FindGameWindowByCaption() {

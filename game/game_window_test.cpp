@@ -627,6 +627,42 @@ TEST_F(GameWindowTest, KeysStillWorkWhileAQuestionIsOpen) {
   EXPECT_TRUE(LobbyVisible());
 }
 
+// ---- The page process ending ----
+
+TEST_F(GameWindowTest, APageProcessEndLoadsTheGameAddressAgainWithoutAQuestion) {
+  OpenGame();
+  Game().PageNavigates("http://game.test/play.asp");  // the page moved on by itself
+  game_.HandOff("http://game.test/go.asp?id=9");      // a newer pick while the window is open
+  EXPECT_TRUE(Game().PageProcessEnds());
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, "http://game.test/go.asp?id=9"}));
+  EXPECT_TRUE(backend_.message_boxes().empty());
+  // The reload is an ordinary navigation: the engine asks about it, and it goes ahead.
+  EXPECT_TRUE(Game().PageNavigates("http://game.test/go.asp?id=9"));
+
+  // A hidden window reloads and stays hidden, its mute as it was.
+  PressBossKey();
+  EXPECT_TRUE(Game().PageProcessEnds());
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, APageProcessThatKeepsEndingIsReloadedAFewTimesAMinute) {
+  OpenGame();
+  struct Step {
+    int advance;
+    bool reloads;
+  };
+  // Three in a minute; the fourth not; a minute after the first, again.
+  const Step steps[] = {{0, true}, {1, true}, {1, true}, {1, false}, {30, false}, {27, true}};
+  for (const Step& step : steps) {
+    fakes_.clock.Advance(step.advance);
+    const std::size_t before = Navigations().size();
+    EXPECT_EQ(Game().PageProcessEnds(), step.reloads);
+    EXPECT_EQ(Navigations().size(), before + (step.reloads ? 1 : 0));
+  }
+  EXPECT_TRUE(backend_.message_boxes().empty());
+}
+
 // ---- Master mute ----
 
 // Every way the window is hidden and shown again, with the player's own mute before

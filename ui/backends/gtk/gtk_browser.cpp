@@ -15,10 +15,13 @@
 //   decision, which is let through so that `create` follows).
 // - StatusText: `mouse-target-changed`, the link's address while over a link.
 // - BrowserTitleChanged: notify::title.
+// - BrowserProcessEnded: `web-process-terminated` for a crash or the memory limit; an
+//   end the program asked for (TERMINATED_BY_API) is not announced.
 #include "ui/backends/gtk/gtk_browser.h"
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -233,6 +236,7 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view(), "authenticate", G_CALLBACK(OnAuthenticate), this);
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
 
     // Starts the engine's page process now, while the window is still being built and
     // the start-up waits on the lookup and the splash, so the first real page does not
@@ -380,6 +384,39 @@ class Browser final : public WebKitBrowser {
 
   static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
     return static_cast<Browser*>(self)->silent_;
+  }
+
+  static void OnPageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* browser = static_cast<Browser*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    // Told once the engine has finished with the ended process: a load started inside
+    // its signal would race the engine's own clean-up.
+    auto* ended = new ProcessEnd{browser, browser->alive_, reason == WEBKIT_WEB_PROCESS_CRASHED, uri ? uri : ""};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* end = static_cast<ProcessEnd*>(data);
+          if (*end->alive) end->browser->AnnounceProcessEnd(*end);
+          return G_SOURCE_REMOVE;
+        },
+        ended, [](gpointer data) { delete static_cast<ProcessEnd*>(data); });
+  }
+
+  struct ProcessEnd {
+    Browser* browser;
+    std::shared_ptr<bool> alive;
+    bool crashed;  // otherwise it went over the memory limit
+    std::string shown;
+  };
+
+  void AnnounceProcessEnd(const ProcessEnd& end) {
+    const bool reloads = events_.BrowserProcessEnded(control_);
+    // TODO diag: this line moves to the diagnostic log (platform/diagnostics.h) once it is in.
+    if (const char* log = std::getenv("GAMEBOX_LOG"); log != nullptr && std::strcmp(log, "1") == 0) {
+      std::fprintf(stderr, "gamebox: page process ended (%s); %s: %s\n", end.crashed ? "crashed" : "memory limit",
+                   reloads ? "the view loads its page again" : "not again", end.shown.c_str());
+    }
   }
 
   WindowEvents& events_;

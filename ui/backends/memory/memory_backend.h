@@ -86,6 +86,8 @@ class MemoryWindow final : public NativeWindow {
   bool PageNavigates(const std::string& target);  // true when the navigation went ahead
   void PageTitleChanges(const std::string& title);
   bool PageAsksNewWindow() { return events_.BrowserNewWindow(names::kBrowser); }
+  // The engine's page process ends by itself; true when the window loads a page again.
+  bool PageProcessEnds() { return events_.BrowserProcessEnded(names::kBrowser); }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
   // A press of a registered key combination; false when nothing is registered for it.
   bool PressHotkey(int modifiers, int virtual_key);
