@@ -2,6 +2,7 @@
 
 #include "game/page_commands.h"
 #include "platform/diagnostics.h"
+#include "portal/lobby_address.h"
 #include "text/system_texts.h"
 #include "ui/resources/resources.h"
 #include "ui/templates/names.h"
@@ -23,12 +24,14 @@ void GameWindow::Bind() {
   h.created = [this] { OnGameCreated(); };
   h.size_changed = [this] { OnGameSizeChanged(); };
   h.shown = [this] { OnGameShown(); };
+  h.hidden = [this] { OnGameHidden(); };
   h.close_requested = [this](ui::CloseReason reason) { return OnGameCloseRequested(reason); };
   h.destroying = [this] { OnGameDestroying(); };
   h.browser_title_changed = [this] { OnGameTitleChanged(); };
   h.hotkey_feedback = [this](int id, int arg) { OnHotkeyPressed(id, arg); };
   h.browser_navigating = [this] { return OnGameNavigating(); };
   h.browser_new_window = [this] { return OnGameNewWindow(); };
+  h.browser_process_ended = [this] { return OnGamePageProcessEnded(); };
   windows_.SetHandlers(kGame, std::move(h));
 }
 
@@ -61,7 +64,15 @@ void GameWindow::FitBrowserToWindow() {
 
 void GameWindow::OnGameSizeChanged() { FitBrowserToWindow(); }
 
-void GameWindow::OnGameShown() { SetMasterMute(false); }
+void GameWindow::OnGameShown() {
+  // The questions the hide took off the screen come back with the window.
+  windows_.ShowMessageBoxes(true);
+  UnmuteAfterHide();
+}
+
+// Whatever hid the window (the boss key, "hiddon"), an open question of the game must
+// not stay on the desktop. The boxes have no owner: the system does not hide them.
+void GameWindow::OnGameHidden() { windows_.ShowMessageBoxes(false); }
 
 ui::Reply GameWindow::OnGameCloseRequested(ui::CloseReason /*reason*/) {
   // A log-off or shut-down asks the same question; refusing it refuses them.
@@ -73,6 +84,8 @@ void GameWindow::OnGameDestroying() {
   app_mode_ = 0;
   ReleaseGameHotkeys();
   windows_.SetVisible(kLobby, true);
+  // A question still waiting under a hidden window must not stay off the screen.
+  windows_.ShowMessageBoxes(true);
   // The mixer belongs to this window; the mute state stays as it is.
   mute_.reset();
 }
@@ -82,9 +95,22 @@ void GameWindow::OnGameTitleChanged() {
 }
 
 void GameWindow::ReloadGame() {
+  // The question runs its own loop, in which F5 (or "refresh") arrives again: one
+  // question is enough.
+  if (reload_question_open_) return;
+  reload_question_open_ = true;
+  const bool reload = windows_.Confirm(text::Texts().confirm_reload_game);
+  reload_question_open_ = false;
   // The address is read after the question: a hand-off during it counts.
-  if (windows_.Confirm(text::Texts().confirm_reload_game))
-    windows_.SetBrowserAddress(kGame, game_address_);
+  if (reload) windows_.SetBrowserAddress(kGame, game_address_);
+}
+
+bool GameWindow::OnGamePageProcessEnded() {
+  // The game loads again by itself, without the question: there is nothing left to lose.
+  // The newest hand-off address, as F5 would load it.
+  if (!page_reloads_.Allow(portal::PortalSeconds(services_.clock.Now()))) return false;
+  windows_.SetBrowserAddress(kGame, game_address_);
+  return true;
 }
 
 ui::NativeHandle GameWindow::FindGameWindowByCaption() {
@@ -103,6 +129,20 @@ void GameWindow::BindMasterMute() {
 
 void GameWindow::SetMasterMute(bool on) {
   if (mute_) mute_->SetMute(on);
+}
+
+void GameWindow::MuteForHide() {
+  if (!mute_) return;
+  // A second hide finds our own mute on: it stays ours. An output that cannot be
+  // read counts as sounding.
+  if (!muted_by_hide_) muted_by_hide_ = !mute_->IsMuted().value_or(false);
+  SetMasterMute(true);
+}
+
+void GameWindow::UnmuteAfterHide() {
+  if (!mute_ || !muted_by_hide_) return;
+  muted_by_hide_ = false;
+  SetMasterMute(false);
 }
 
 // ---- Hotkeys, full screen, boss key ----
@@ -155,11 +195,13 @@ void GameWindow::ToggleBossKey() {
   if (!boss_hidden_) {
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
     boss_hidden_ = true;
-    SetMasterMute(true);
+    MuteForHide();
   } else {
+    // The show raises OnGameShown, which unmutes already; this covers a show that
+    // raised nothing (the window was visible, or another one took the show).
     windows_.ShowWindow(h, ui::ShowCommand::ShowNormal);
     boss_hidden_ = false;
-    SetMasterMute(false);
+    UnmuteAfterHide();
   }
 }
 
@@ -178,7 +220,7 @@ ui::Reply GameWindow::OnGameNavigating() {
     }
     windows_.ShowWindow(h, ui::ShowCommand::Hide);
     boss_hidden_ = true;
-    SetMasterMute(true);
+    MuteForHide();
     return false;
   }
   if (command == "full") {

@@ -52,18 +52,24 @@ class GameWindow {
   void OnGameCreated();
   void OnGameSizeChanged();
   void OnGameShown();
+  void OnGameHidden();
   ui::Reply OnGameCloseRequested(ui::CloseReason reason);
   void OnGameDestroying();
   void OnGameTitleChanged();
   void OnHotkeyPressed(int id, int unused);
   ui::Reply OnGameNavigating();
   ui::Reply OnGameNewWindow();
+  bool OnGamePageProcessEnded();
 
   void FitBrowserToWindow();
   void ReloadGame();
   ui::NativeHandle FindGameWindowByCaption();
   void BindMasterMute();
   void SetMasterMute(bool on);
+  // A hide mutes, remembering whether the player had muted already; a show gives the
+  // sound back only when that hide took it away.
+  void MuteForHide();
+  void UnmuteAfterHide();
   void RegisterGameHotkeys();
   void ReleaseGameHotkeys();
   void ToggleFullScreen();
@@ -79,8 +85,11 @@ class GameWindow {
   bool boss_hidden_ = false;  // reset by every new window
   bool full_screen_on_ = false;
   ui::Rect saved_geometry_;  // the place before full screen
+  bool muted_by_hide_ = false;
+  ui::AutoReloadLimit page_reloads_;  // after the page process ended  // the output is muted because a hide of ours muted it
   // Per window.
   bool hide_hint_shown_ = false;
+  bool reload_question_open_ = false;  // a further F5 meanwhile asks nothing
   // Compared with a press in this order: F11, F5, Esc, Ctrl+F11.
   std::array<HotkeyAction, 4> hotkeys_{};
   std::unique_ptr<platform::MuteBinding> mute_;  // 系统音量1, bound per window

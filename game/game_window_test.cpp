@@ -183,7 +183,7 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
 
   EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_EQ(Mute().binds, binds_before + 1);
-  // Bound before the first show, which switches the sound on.
+  // Bound before the first show, which gives back the sound the earlier window's hide took.
   EXPECT_EQ(std::vector<bool>(Mute().writes.begin() + static_cast<long>(writes_before), Mute().writes.end()),
             std::vector<bool>{false});
   EXPECT_LT(LogIndex("hide Lobby", log_before), LogIndex("show Game", log_before));
@@ -398,8 +398,8 @@ TEST_F(GameWindowTest, BossKeyHidesAndMutesThenShowsNormalAndUnmutes) {
   EXPECT_GT(Game().activations(), activations);
   EXPECT_EQ(BrowserSize(), (Size{1180, 790}));
   EXPECT_FALSE(game_.IsBossHidden());
-  // First show; boss key on; the show; the boss key's own switch-off.
-  EXPECT_EQ(Mute().writes, (std::vector<bool>{false, true, false, false}));
+  // The boss key mutes and its show unmutes, once each; the first show wrote nothing.
+  EXPECT_EQ(Mute().writes, (std::vector<bool>{true, false}));
 }
 
 TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
@@ -420,6 +420,102 @@ TEST_F(GameWindowTest, TrayShowLeavesBossHiddenSoTheNextBossKeyOnlyClearsIt) {
   EXPECT_FALSE(GameVisible());
   EXPECT_TRUE(game_.IsBossHidden());
   EXPECT_EQ(Mute().muted, true);
+}
+
+// The boss key and "hiddon" pressed while one of the game's questions is open take the
+// question off the screen with the window; every show brings it back.
+TEST_F(GameWindowTest, AHideTakesTheOpenQuestionsWithItAndAShowBringsThemBack) {
+  enum class Ask { Reload, Close };
+  enum class Show { BossKey, Tray };
+  struct Case {
+    const char* name;
+    Ask ask;
+    Show show;
+  };
+  const Case cases[] = {
+      {"reload question, boss key back", Ask::Reload, Show::BossKey},
+      {"reload question, tray back", Ask::Reload, Show::Tray},
+      {"close question, boss key back", Ask::Close, Show::BossKey},
+      {"close question, tray back", Ask::Close, Show::Tray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenGame();
+    if (game_.IsBossHidden()) PressBossKey();  // the tray leaves the mark behind
+    ASSERT_TRUE(GameVisible());
+    std::vector<bool> before, hidden, shown;
+    backend_.OnNextMessageBox([&] {
+      before = backend_.open_boxes_shown();
+      PressBossKey();
+      hidden = backend_.open_boxes_shown();
+      EXPECT_FALSE(GameVisible());
+      if (c.show == Show::BossKey) {
+        PressBossKey();
+      } else {
+        ShowFromTray();
+      }
+      shown = backend_.open_boxes_shown();
+      EXPECT_TRUE(GameVisible());
+      return MessageBoxAnswer::Cancel;
+    });
+    if (c.ask == Ask::Reload) {
+      PressF5();
+    } else {
+      EXPECT_FALSE(Game().RequestClose());
+    }
+    EXPECT_EQ(before, std::vector<bool>{true});
+    EXPECT_EQ(hidden, std::vector<bool>{false});
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    EXPECT_TRUE(GameLoaded());
+  }
+
+  // A question asked while the window is hidden is on screen: nothing hid it.
+  PressBossKey();
+  std::vector<bool> asked_hidden;
+  backend_.OnNextMessageBox([&] {
+    asked_hidden = backend_.open_boxes_shown();
+    return MessageBoxAnswer::Cancel;
+  });
+  PressF5();
+  EXPECT_EQ(asked_hidden, std::vector<bool>{true});
+
+  // The window closed (log-off) while hidden under a question gives the question back.
+  std::vector<bool> after_close;
+  PressBossKey();
+  backend_.OnNextMessageBox([&] {
+    PressBossKey();
+    Game().RequestClose(ui::CloseReason::Request);  // its own question: OK
+    backend_.RunPending();
+    after_close = backend_.open_boxes_shown();
+    return MessageBoxAnswer::Cancel;
+  });
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  PressF5();
+  EXPECT_FALSE(GameLoaded());
+  EXPECT_EQ(after_close, std::vector<bool>{true});
+}
+
+TEST_F(GameWindowTest, F5WhileTheReloadQuestionIsOpenAsksNothingMore) {
+  OpenGame();
+  backend_.OnNextMessageBox([&] {
+    PressF5();
+    PressF5();
+    EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_refresh"));
+    return MessageBoxAnswer::Ok;
+  });
+  PressF5();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{T().confirm_reload_game});
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, kGameAddress}));
+
+  // Once answered, F5 asks again; the close question still opens over a reload question.
+  backend_.OnNextMessageBox([&] {
+    EXPECT_FALSE(Game().RequestClose());  // its own question, answered Cancel
+    return MessageBoxAnswer::Cancel;
+  });
+  backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
+  PressF5();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{T().confirm_reload_game, T().confirm_reload_game,
+                                                      T().confirm_close_game}));
 }
 
 TEST_F(GameWindowTest, KeysActOnTheHiddenWindowWithoutShowingIt) {
@@ -572,23 +668,127 @@ TEST_F(GameWindowTest, KeysStillWorkWhileAQuestionIsOpen) {
   EXPECT_TRUE(LobbyVisible());
 }
 
+// ---- The page process ending ----
+
+TEST_F(GameWindowTest, APageProcessEndLoadsTheGameAddressAgainWithoutAQuestion) {
+  OpenGame();
+  Game().PageNavigates("http://game.test/play.asp");  // the page moved on by itself
+  game_.HandOff("http://game.test/go.asp?id=9");      // a newer pick while the window is open
+  EXPECT_TRUE(Game().PageProcessEnds());
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{kGameAddress, "http://game.test/go.asp?id=9"}));
+  EXPECT_TRUE(backend_.message_boxes().empty());
+  // The reload is an ordinary navigation: the engine asks about it, and it goes ahead.
+  EXPECT_TRUE(Game().PageNavigates("http://game.test/go.asp?id=9"));
+
+  // A hidden window reloads and stays hidden, its mute as it was.
+  PressBossKey();
+  EXPECT_TRUE(Game().PageProcessEnds());
+  EXPECT_FALSE(GameVisible());
+  EXPECT_EQ(Mute().muted, true);
+}
+
+TEST_F(GameWindowTest, APageProcessThatKeepsEndingIsReloadedAFewTimesAMinute) {
+  OpenGame();
+  struct Step {
+    int advance;
+    bool reloads;
+  };
+  // Three in a minute; the fourth not; a minute after the first, again.
+  const Step steps[] = {{0, true}, {1, true}, {1, true}, {1, false}, {30, false}, {27, true}};
+  for (const Step& step : steps) {
+    fakes_.clock.Advance(step.advance);
+    const std::size_t before = Navigations().size();
+    EXPECT_EQ(Game().PageProcessEnds(), step.reloads);
+    EXPECT_EQ(Navigations().size(), before + (step.reloads ? 1 : 0));
+  }
+  EXPECT_TRUE(backend_.message_boxes().empty());
+}
+
 // ---- Master mute ----
 
-TEST_F(GameWindowTest, EveryShowSwitchesTheSoundOn) {
-  fakes_.mixer.state.muted = true;  // the user had muted the system
+// Every way the window is hidden and shown again, with the player's own mute before
+// the hide or not: the show gives the sound back only when the hide took it away.
+TEST_F(GameWindowTest, AShowUnmutesOnlyWhatItsHideMuted) {
+  enum class Hide { BossKey, Hiddon };
+  enum class Show { BossKey, Tray, Shown };
+  struct Case {
+    const char* name;
+    bool player_muted;
+    Hide hide;
+    Show show;
+  };
+  const Case cases[] = {
+      {"boss key, boss key", false, Hide::BossKey, Show::BossKey},
+      {"boss key, boss key, player muted", true, Hide::BossKey, Show::BossKey},
+      {"boss key, tray", false, Hide::BossKey, Show::Tray},
+      {"boss key, tray, player muted", true, Hide::BossKey, Show::Tray},
+      {"boss key, shown", false, Hide::BossKey, Show::Shown},
+      {"boss key, shown, player muted", true, Hide::BossKey, Show::Shown},
+      {"hiddon, boss key", false, Hide::Hiddon, Show::BossKey},
+      {"hiddon, boss key, player muted", true, Hide::Hiddon, Show::BossKey},
+      {"hiddon, tray", false, Hide::Hiddon, Show::Tray},
+      {"hiddon, tray, player muted", true, Hide::Hiddon, Show::Tray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (GameLoaded()) {
+      ASSERT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+    }
+    fakes_.mixer.state.muted = c.player_muted;
+    OpenGame();
+    // Opening the game leaves the player's mute as it was.
+    EXPECT_EQ(Mute().muted, c.player_muted);
+
+    const int reads_before = Mute().reads;
+    backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});  // the hint of "hiddon"
+    if (c.hide == Hide::BossKey) {
+      PressBossKey();
+    } else {
+      EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+    }
+    ASSERT_FALSE(GameVisible());
+    EXPECT_EQ(Mute().muted, true);
+    EXPECT_GT(Mute().reads, reads_before);  // the hide looked before it muted
+
+    switch (c.show) {
+      case Show::BossKey: PressBossKey(); break;
+      case Show::Tray: ShowFromTray(); break;
+      case Show::Shown: windows_.SetVisible(WindowKind::Game, true); break;
+    }
+    ASSERT_TRUE(GameVisible());
+    EXPECT_EQ(Mute().muted, c.player_muted);
+
+    // A second show (the boss key after the tray) changes nothing more.
+    const std::size_t writes = Mute().writes.size();
+    if (game_.IsBossHidden()) PressBossKey();
+    windows_.SetVisible(WindowKind::Game, true);
+    EXPECT_EQ(Mute().muted, c.player_muted);
+    EXPECT_EQ(Mute().writes.size(), writes);
+  }
+}
+
+TEST_F(GameWindowTest, APlayerMuteDuringTheHideIsKeptOnlyWhenTheHideFoundItOn) {
+  // Hidden twice ("hiddon" while boss-hidden): the second hide finds our own mute,
+  // which must not count as the player's.
   OpenGame();
+  PressBossKey();
+  EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_hiddon"));
+  PressBossKey();
+  EXPECT_TRUE(GameVisible());
   EXPECT_EQ(Mute().muted, false);
 
-  windows_.SetVisible(WindowKind::Game, false);
-  fakes_.mixer.state.muted = true;
-  windows_.SetVisible(WindowKind::Game, true);
-  EXPECT_EQ(Mute().muted, false);
-
-  // Minimise and restore are no shows.
+  // Minimise and restore are no shows and write nothing.
   const auto writes = Mute().writes.size();
   windows_.SetPositionState(WindowKind::Game, PositionState::Minimised);
   windows_.SetPositionState(WindowKind::Game, PositionState::Normal);
   EXPECT_EQ(Mute().writes.size(), writes);
+
+  // An output whose state cannot be read counts as not muted: the show unmutes.
+  fakes_.mixer.state.muted.reset();
+  PressBossKey();
+  EXPECT_EQ(Mute().muted, true);
+  PressBossKey();
+  EXPECT_EQ(Mute().muted, false);
 }
 
 TEST_F(GameWindowTest, WithoutAMixerTheBossKeyOnlyHidesAndShows) {
@@ -647,7 +847,7 @@ TEST_F(GameWindowTest, MaxMinAndExitOnlyCancelTheNavigation) {
   EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_TRUE(backend_.message_boxes().empty());
   EXPECT_EQ(Navigations(), std::vector<std::string>{kGameAddress});
-  EXPECT_EQ(Mute().writes, std::vector<bool>{false});
+  EXPECT_TRUE(Mute().writes.empty());
 }
 
 TEST_F(GameWindowTest, NearMissesOfPageCommandsNavigate) {

@@ -34,6 +34,7 @@ void Launcher::BindHandlers() {
   lobby.clicks.emplace(names::kLobbyRefreshButton, [this] { OnLobbyRefresh(); });
   lobby.clicks.emplace(names::kLobbyCloseButton, [this] { OnLobbyClose(); });
   lobby.browser_navigating = [this] { return OnLobbyNavigating(); };
+  lobby.browser_process_ended = [this] { return OnLobbyPageProcessEnded(); };
   lobby.tray_notification = [this](unsigned mouse_message) { OnTrayEvent(mouse_message); };
   lobby.menu_item = [this](std::string_view menu, int item) {
     if (menu != names::kTrayMenu) return;
@@ -93,6 +94,17 @@ ui::Reply Launcher::OnLobbyNavigating() {
   if (!text::Contains(target, kHandOffMarker)) return std::nullopt;
   game_window_.HandOff(target);
   return false;
+}
+
+bool Launcher::OnLobbyPageProcessEnded() {
+  if (!lobby_reloads_.Allow(portal::PortalSeconds(services_.clock.Now()))) return false;
+  // The page it showed, through the usual navigation (and so through the hand-off
+  // rule). An address that would hand a game off is no page of the lobby's (a server
+  // redirect can leave one there): the lobby's own address then.
+  std::string address = windows_.BrowserAddress(WindowKind::Lobby);
+  if (address.empty() || text::Contains(address, kHandOffMarker)) address = portal_.lobby_address;
+  windows_.SetBrowserAddress(WindowKind::Lobby, address);
+  return true;
 }
 
 void Launcher::OnLobbyMinimise() { windows_.SetPositionState(WindowKind::Lobby, ui::PositionState::Minimised); }

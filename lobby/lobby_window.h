@@ -35,6 +35,7 @@ class Launcher {
   // LobbyWindow
   void OnLobbyCreated();
   ui::Reply OnLobbyNavigating();
+  bool OnLobbyPageProcessEnded();
   void OnLobbyMinimise();
   void OnLobbyRefresh();
   void OpenOfficialSite();
@@ -64,6 +65,7 @@ class Launcher {
   portal::PortalValues portal_;
   game::GameWindow game_window_;
   std::int32_t last_refresh_time_ = 0;
+  ui::AutoReloadLimit lobby_reloads_;  // after the page process ended
   bool has_tray_icon_ = false;
 };
 

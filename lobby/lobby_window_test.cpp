@@ -236,6 +236,57 @@ TEST_F(LobbyTest, MinimiseButton) {
   EXPECT_TRUE(Lobby().IsMinimized());
 }
 
+// The page process ending: the lobby loads the page it showed, by itself, through the
+// usual navigation; the hand-off rule still holds and opens no game.
+TEST_F(LobbyTest, APageProcessEndLoadsTheLobbyPageAgain) {
+  Start();
+  const std::string start_address = "http://" + launcher.portal().lobby_address;
+  struct Case {
+    const char* name;
+    std::string shown;     // the page the lobby shows when the process ends
+    std::string reloaded;  // what it loads by itself
+  };
+  const Case cases[] = {
+      {"its start page", start_address, start_address},
+      {"a page it moved to", "http://www.example.com/news.asp", "http://www.example.com/news.asp"},
+      {"a hand-off address a redirect left there", "http://www.example.com/go.asp?id=3", start_address},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.clock.Advance(60);  // each case has the minute's allowance to itself
+    Lobby().browser().current_address = c.shown;
+    const std::int32_t refresh_before = launcher.last_refresh_time();
+    EXPECT_TRUE(Lobby().PageProcessEnds());
+    EXPECT_EQ(Lobby().browser().navigations.back(), c.reloaded);
+    // The engine asks about the reload; it goes ahead and hands nothing off.
+    EXPECT_TRUE(Lobby().PageNavigates(c.reloaded));
+    EXPECT_EQ(Game(), nullptr);
+    EXPECT_TRUE(backend.message_boxes().empty());
+    // The refresh button's lock is the button's own.
+    EXPECT_EQ(launcher.last_refresh_time(), refresh_before);
+  }
+}
+
+TEST_F(LobbyTest, WithAGameOpenBothViewsReloadAndAFewTimesAMinuteOnly) {
+  Start();
+  const std::string start_address = "http://" + launcher.portal().lobby_address;
+  OpenGame();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const bool within = round < 3;
+    // The views share one page process: both hear of its end.
+    EXPECT_EQ(Lobby().PageProcessEnds(), within);
+    EXPECT_EQ(Game()->PageProcessEnds(), within);
+    fake.clock.Advance(5);
+  }
+  EXPECT_EQ(Lobby().browser().navigations,
+            (std::vector<std::string>{start_address, start_address, start_address, start_address}));
+  EXPECT_EQ(Game()->browser().navigations.size(), 4u);
+  EXPECT_FALSE(Lobby().IsVisible());
+  EXPECT_TRUE(Game()->IsVisible());
+  EXPECT_EQ(backend.windows_created(WindowKind::Game), 1);
+}
+
 TEST_F(LobbyTest, RefreshThrottle) {
   Start();
   const std::string start_address = "http://" + launcher.portal().lobby_address;

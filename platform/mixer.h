@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 namespace gamebox::platform {
 
@@ -9,6 +10,8 @@ class MuteBinding {
  public:
   virtual ~MuteBinding() = default;  // releases the mixer
   virtual void SetMute(bool on) = 0;
+  // Whether the output is muted now, whoever muted it; nothing when it cannot be read.
+  virtual std::optional<bool> IsMuted() = 0;
 };
 
 class Mixer {

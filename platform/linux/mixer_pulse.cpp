@@ -9,6 +9,7 @@
 #include <pulse/timeval.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linux/linux_services.h"
@@ -67,6 +68,17 @@ class Connection {
     return sink.name;
   }
 
+  // The output's own mute switch; nothing when the server does not answer.
+  std::optional<bool> SinkMuted(const std::string& sink) {
+    Lock lock(loop_);
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return std::nullopt;
+    Reply reply{this};
+    if (!Await(pa_context_get_sink_info_by_name(context_, sink.c_str(), &Connection::OnSinkInfo, &reply), reply)) {
+      return std::nullopt;
+    }
+    return reply.muted;
+  }
+
   void SetSinkMute(const std::string& sink, bool on) {
     Lock lock(loop_);
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) return;
@@ -93,6 +105,7 @@ class Connection {
     Connection* connection;
     bool done = false;
     std::string name;
+    std::optional<bool> muted;
   };
 
   struct Deadline {
@@ -148,6 +161,7 @@ class Connection {
     auto* reply = static_cast<Reply*>(data);
     if (eol == 0 && info != nullptr && info->name != nullptr) {
       reply->name = info->name;
+      reply->muted = info->mute != 0;
       return;
     }
     reply->done = true;
@@ -170,6 +184,7 @@ class PulseMuteBinding final : public MuteBinding {
       : connection_(std::move(connection)), sink_(std::move(sink)) {}
 
   void SetMute(bool on) override { connection_->SetSinkMute(sink_, on); }
+  std::optional<bool> IsMuted() override { return connection_->SinkMuted(sink_); }
 
  private:
   std::unique_ptr<Connection> connection_;

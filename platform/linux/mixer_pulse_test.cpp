@@ -90,6 +90,13 @@ TEST_F(PulseMixerTest, MuteSwitchesTheDefaultOutputAndLeavesItsVolume) {
     // The request has completed when SetMute returns.
     EXPECT_EQ(Pactl(server, "get-sink-mute gamebox_null"), on ? "Mute: yes" : "Mute: no");
     EXPECT_EQ(Pactl(server, "get-sink-volume gamebox_null"), volume);
+    EXPECT_EQ(binding->IsMuted(), on);
+  }
+  // A mute switched by someone else is what the binding reads.
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ASSERT_EQ(Pactl(server, std::string("set-sink-mute gamebox_null ") + (on ? "1" : "0")), "");
+    EXPECT_EQ(binding->IsMuted(), on);
   }
 
   // Releasing the binding closes its connection and leaves the mute as it was.

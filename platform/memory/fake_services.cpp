@@ -11,6 +11,10 @@ struct FakeBinding final : MuteBinding {
     state.writes.push_back(on);
     state.muted = on;
   }
+  std::optional<bool> IsMuted() override {
+    ++state.reads;
+    return state.muted;
+  }
   FakeMuteState& state;
 };
 

@@ -93,7 +93,10 @@ struct FakeMuteState {
   int binds = 0;
   int releases = 0;
   std::vector<bool> writes;  // every SetMute, in order
+  // The output's state: a test sets it to the player's own mute before the window
+  // binds; nothing stands for an output whose state cannot be read.
   std::optional<bool> muted;
+  int reads = 0;  // every IsMuted
   bool Bound() const { return binds > releases; }
 };
 

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <optional>
+
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/win32/win32_services.h"
 
@@ -17,17 +19,33 @@ class WinmmMute final : public MuteBinding {
   void SetMute(bool on) override {
     MIXERCONTROLDETAILS_BOOLEAN value{};
     value.fValue = on ? 1 : 0;
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control_id_;
-    details.cChannels = 1;  // one value for all channels
-    details.cbDetails = sizeof value;
-    details.paDetails = &value;
+    MIXERCONTROLDETAILS details = Details(value);
     mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer_), &details,
                            MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
   }
 
+  std::optional<bool> IsMuted() override {
+    MIXERCONTROLDETAILS_BOOLEAN value{};
+    MIXERCONTROLDETAILS details = Details(value);
+    if (mixerGetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer_), &details,
+                               MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+      return std::nullopt;
+    }
+    return value.fValue != 0;
+  }
+
  private:
+  // One four-byte boolean for all channels.
+  MIXERCONTROLDETAILS Details(MIXERCONTROLDETAILS_BOOLEAN& value) const {
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = control_id_;
+    details.cChannels = 1;
+    details.cbDetails = sizeof value;
+    details.paDetails = &value;
+    return details;
+  }
+
   HMIXER mixer_;
   DWORD control_id_;
 };

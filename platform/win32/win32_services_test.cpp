@@ -205,8 +205,10 @@ TEST(Win32Mixer, MuteReachesTheSpeakersLine) {
   }
   binding->SetMute(true);
   EXPECT_EQ(SpeakersMuteState(), 1);
+  EXPECT_EQ(binding->IsMuted(), true);
   binding->SetMute(false);
   EXPECT_EQ(SpeakersMuteState(), 0);
+  EXPECT_EQ(binding->IsMuted(), false);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ find_tray_icon() {
 require "the tray icon is there" wait_for find_tray_icon 10
 find_tray_icon
 
-# --- opening: caption, lobby hidden, sound switched on ---------------------------------------
+# --- opening: caption, lobby hidden, the player's mute kept -----------------------------------
 
 pactl set-sink-mute gamebox_null 1
 # Every caption the game window shows, from its creation on (the first one lasts only until the
@@ -237,7 +237,9 @@ check "the game window is 1180 x 820, centred on the screen, with a frame" \
   wait_for "decorated $GAME && rect_is $GAME '50 102 1180 820'" 5
 check "the lobby is hidden while the game is open" wait_for "is_unmapped $LOBBY" 5
 check "the game page was requested once" equals 1 "$(game_requests)"
-check "showing the game window switched the muted sound on" wait_for unmuted 5
+# The show has unmuted (or not) before the window is mapped: the mute request completes first.
+check "showing the game window leaves the player's own mute on" muted
+pactl set-sink-mute gamebox_null 0
 NORMAL_RECT=$(outer_rect "$GAME")
 require "the game page's toolbar is drawn" wait_for "toolbar_buttons $GAME" 10
 shot game-normal.png
@@ -293,6 +295,34 @@ check "Ctrl+F11 again shows the game window" wait_for "is_mapped $GAME" 10
 check "and switches the sound on" wait_for unmuted 5
 check "the shown game window is active" wait_for "active_is $GAME" 5
 check "it is back at its place and size" wait_for "restored_to $GAME '$NORMAL_RECT'" 5
+
+# A player who muted the system before the boss key keeps the mute after it.
+pactl set-sink-mute gamebox_null 1
+xdotool key ctrl+F11
+wait_for "is_unmapped $GAME" 10
+xdotool key ctrl+F11
+check "with the player's own mute, Ctrl+F11 twice shows the window again" wait_for "is_mapped $GAME" 10
+check "and the sound stays muted" muted
+pactl set-sink-mute gamebox_null 0
+
+# The boss key takes an open question with the window and brings it back with it; F5 pressed
+# again while the reload question is open asks nothing more.
+xdotool key F5
+require "F5 asks the reload question" wait_dialog
+xdotool key F5
+xdotool key F5
+xdotool key ctrl+F11   # handled after both F5: once it has acted, so have they
+check "Ctrl+F11 with the question open hides the game window" wait_for "is_unmapped $GAME" 10
+check "and the question with it" wait_for "is_unmapped $DIALOG" 5
+check "no question is on screen" no_dialog
+shot game-boss-hidden-question.png
+xdotool key ctrl+F11
+check "Ctrl+F11 again shows the game window" wait_for "is_mapped $GAME" 10
+check "and its question, viewable again" wait_for "is_mapped $DIALOG" 5
+check "the two further F5 presses asked nothing: one question" equals 1 "$(dialog_count)"
+shot game-boss-shown-question.png
+click_dialog cancel
+check "the question still answers" wait_for no_dialog 5
 
 # While hidden, F11 still switches full screen without showing the window, and F5 still asks.
 xdotool key ctrl+F11

@@ -51,6 +51,10 @@ class WindowEvents {
   virtual void BrowserTitleChanged(std::string_view control, const std::string& title) = 0;
   // The page asks for a new window. False: none opens; true: the engine opens one.
   virtual bool BrowserNewWindow(std::string_view control) = 0;
+  // The engine's process that drew the page ended by itself (it crashed or was ended
+  // for memory); the control shows nothing live. True when the window loads a page
+  // again. Not raised when the program ended it.
+  virtual bool BrowserProcessEnded(std::string_view control) = 0;
 };
 
 // The embedded browser control inside a native window.
@@ -122,6 +126,9 @@ class WindowBackend {
   // A task-modal message box with no owner; runs its own message loop.
   virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                                       MessageBoxKind kind) = 0;
+  // Hides (false) or shows again (true) every message box the program has open; each
+  // stays open with its answer still to come.
+  virtual void ShowMessageBoxes(bool shown) = 0;
   // The main loop, until Quit.
   virtual void RunLoop() = 0;
   virtual void Quit() = 0;

@@ -43,6 +43,11 @@ class Windows::Events final : public WindowEvents {
     if (Active() && Handlers().tray_notification) Handlers().tray_notification(mouse_message);
   }
   bool BrowserNavigating(std::string_view control, const std::string& target) override;
+  bool BrowserProcessEnded(std::string_view control) override {
+    if (!Active() || control != names::kBrowser) return false;
+    auto handler = Handlers().browser_process_ended;
+    return handler && handler();
+  }
   void BrowserTitleChanged(std::string_view control, const std::string& title) override;
   bool BrowserNewWindow(std::string_view control) override {
     if (!Active() || control != names::kBrowser || !Handlers().browser_new_window) return true;
@@ -409,6 +414,10 @@ void Windows::Notice(const std::string& text) {
   backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Notice);
 }
 
+void Windows::ShowMessageBoxes(bool shown) {
+  if (!exiting_) backend_.ShowMessageBoxes(shown);
+}
+
 bool Windows::OpenInDefaultBrowser(const std::string& address) {
   const std::optional<std::string> safe = SafeWebAddress(address);
   if (!safe) {
@@ -473,6 +482,14 @@ std::optional<std::string> SafeWebAddress(std::string_view address) {
   const std::string scheme = Lower(address.substr(0, marker));
   if (scheme == "http" || scheme == "https" || scheme == "ftp") return std::string(address);
   return std::nullopt;
+}
+
+bool AutoReloadLimit::Allow(double now) {
+  // A clock set back counts as a fresh start.
+  std::erase_if(recent_, [now](double at) { return at > now || now - at >= kSeconds; });
+  if (static_cast<int>(recent_.size()) >= kTimes) return false;
+  recent_.push_back(now);
+  return true;
 }
 
 std::string BrowserUrlFor(std::string_view address) {

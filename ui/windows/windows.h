@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shell.h"
 #include "ui/windows/backend.h"
@@ -42,6 +43,22 @@ struct WindowHandlers {
   std::function<Reply()> browser_navigating;
   std::function<void()> browser_title_changed;
   std::function<Reply()> browser_new_window;
+  // The page's process ended by itself; true when the handler loads a page again.
+  std::function<bool()> browser_process_ended;
+};
+
+// Bounds what a window does by itself after its page process ended, so that a page
+// that ends the process on every load cannot keep it reloading: at most kTimes
+// reloads within any kSeconds.
+class AutoReloadLimit {
+ public:
+  static constexpr int kTimes = 3;
+  static constexpr double kSeconds = 60;
+  // True (and counted) when a reload at `now` (seconds) stays within the bound.
+  bool Allow(double now);
+
+ private:
+  std::vector<double> recent_;  // the allowed reloads of the last kSeconds
 };
 
 // Position states.
@@ -116,6 +133,8 @@ class Windows {
   Point CursorPos() const;
   bool Confirm(const std::string& text);  // true only for OK
   void Notice(const std::string& text);
+  // Hides or shows again the message boxes that are open (none is owned by a window).
+  void ShowMessageBoxes(bool shown);
   // Opens a web address in the user's default browser; true when it was handed over.
   bool OpenInDefaultBrowser(const std::string& address);
   NativeHandle FindWindowByCaption(const std::string& caption) const;

@@ -334,5 +334,40 @@ TEST_F(WindowsTest, TheLoopEndsWhenNoWindowIsLeft) {
   EXPECT_EQ(backend.Window(WindowKind::Game), nullptr);
 }
 
+TEST(AutoReloadLimit, AllowsAFewReloadsInAnyMinute) {
+  struct Step {
+    double at;
+    bool allowed;
+  };
+  const Step steps[] = {
+      {100, true}, {101, true}, {130, true},  // three in a row
+      {131, false}, {159, false},             // a fourth within the minute of the first
+      {160, true},                            // the first is a minute old: room for one
+      {161, true},                            // the second has gone too
+      {162, false},                           // the third (130) is still within the minute
+      {50, true},                             // the clock set back: a fresh start
+  };
+  AutoReloadLimit limit;
+  for (const Step& step : steps) EXPECT_EQ(limit.Allow(step.at), step.allowed) << "at " << step.at;
+}
+
+TEST_F(WindowsTest, APageProcessEndReachesOnlyAHandlerOfALivingWindow) {
+  int ended = 0;
+  WindowHandlers handlers;
+  handlers.browser_process_ended = [&] {
+    ++ended;
+    return true;
+  };
+  windows.SetHandlers(WindowKind::Game, handlers);
+  windows.Load(WindowKind::Game, false);
+  EXPECT_TRUE(backend.Window(WindowKind::Game)->PageProcessEnds());
+  EXPECT_EQ(ended, 1);
+
+  // Without a handler the window does nothing, and says so.
+  windows.SetHandlers(WindowKind::Game, WindowHandlers{});
+  EXPECT_FALSE(backend.Window(WindowKind::Game)->PageProcessEnds());
+  EXPECT_EQ(ended, 1);
+}
+
 }  // namespace
 }  // namespace gamebox::ui

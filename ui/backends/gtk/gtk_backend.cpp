@@ -104,10 +104,47 @@ MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::stri
   // Return presses the focused button: Cancel for a question, OK for a notice.
   gtk_widget_grab_focus(focus);
   gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(gtk_widget_get_window(dialog)));
-  // Esc and the close box answer GTK_RESPONSE_DELETE_EVENT: a decline.
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  // Run by hand, not by gtk_dialog_run, which ends the question when the box is hidden:
+  // the boss key hides an open question and shows it again later. Esc and the close box
+  // answer GTK_RESPONSE_DELETE_EVENT: a decline.
+  struct Answer {
+    gint response = GTK_RESPONSE_NONE;
+    bool given = false;
+  } answer;
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
+                     auto* a = static_cast<Answer*>(data);
+                     if (a->given) return;
+                     a->response = response;
+                     a->given = true;
+                   }),
+                   &answer);
+  // The box stays until it is destroyed below; the close box only answers.
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* a = static_cast<Answer*>(data);
+                     if (!a->given) {
+                       a->response = GTK_RESPONSE_DELETE_EVENT;
+                       a->given = true;
+                     }
+                     return TRUE;
+                   }),
+                   &answer);
+  open_boxes_.push_back(dialog);
+  RunNestedLoop([&answer] { return answer.given; });
+  open_boxes_.erase(std::remove(open_boxes_.begin(), open_boxes_.end(), dialog), open_boxes_.end());
+  g_signal_handlers_disconnect_by_data(dialog, &answer);
   gtk_widget_destroy(dialog);
-  return response == GTK_RESPONSE_OK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+  return answer.response == GTK_RESPONSE_OK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+}
+
+void GtkBackend::ShowMessageBoxes(bool shown) {
+  for (GtkWidget* box : open_boxes_) {
+    if (!shown) {
+      gtk_widget_hide(box);
+      continue;
+    }
+    gtk_widget_show(box);
+    gtk_window_present_with_time(GTK_WINDOW(box), gdk_x11_get_server_time(gtk_widget_get_window(box)));
+  }
 }
 
 void GtkBackend::RunLoop() {

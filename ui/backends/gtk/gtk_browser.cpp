@@ -15,10 +15,13 @@
 //   decision, which is let through so that `create` follows).
 // - StatusText: `mouse-target-changed`, the link's address while over a link.
 // - BrowserTitleChanged: notify::title.
+// - BrowserProcessEnded: `web-process-terminated` for a crash or the memory limit; an
+//   end the program asked for (TERMINATED_BY_API) is not announced.
 #include "ui/backends/gtk/gtk_browser.h"
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,7 +32,7 @@
 
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gobject_ptr.h"
-#include "ui/backends/gtk/gtk_diagnostics.h"
+#include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_webgl.h"
 
 namespace gamebox::ui::gtk {
@@ -236,7 +239,7 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view(), "authenticate", G_CALLBACK(OnAuthenticate), this);
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
-    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(LogPageProcessEnded), nullptr);
+    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
 
     // Starts the engine's page process now, while the window is still being built and
     // the start-up waits on the lookup and the splash, so the first real page does not
@@ -384,6 +387,39 @@ class Browser final : public WebKitBrowser {
 
   static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
     return static_cast<Browser*>(self)->silent_;
+  }
+
+  static void OnPageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* browser = static_cast<Browser*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    // Told once the engine has finished with the ended process: a load started inside
+    // its signal would race the engine's own clean-up.
+    auto* ended = new ProcessEnd{browser, browser->alive_, reason == WEBKIT_WEB_PROCESS_CRASHED, uri ? uri : ""};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* end = static_cast<ProcessEnd*>(data);
+          if (*end->alive) end->browser->AnnounceProcessEnd(*end);
+          return G_SOURCE_REMOVE;
+        },
+        ended, [](gpointer data) { delete static_cast<ProcessEnd*>(data); });
+  }
+
+  struct ProcessEnd {
+    Browser* browser;
+    std::shared_ptr<bool> alive;
+    bool crashed;  // otherwise it went over the memory limit
+    std::string shown;
+  };
+
+  void AnnounceProcessEnd(const ProcessEnd& end) {
+    const bool reloads = events_.BrowserProcessEnded(control_);
+    // The address without its query: a lobby address carries its signature there.
+    const std::string_view shown(end.shown);
+    platform::Diagnose("page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
+                       reloads ? "the view loads its page again: " : "not again: ",
+                       shown.substr(0, shown.find_first_of("?#")));
   }
 
   WindowEvents& events_;

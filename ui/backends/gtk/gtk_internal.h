@@ -274,6 +274,7 @@ class GtkBackend final : public WindowBackend {
   Rect WorkArea(const Rect& around) override;  // gtk_screen.cpp
   Point CursorPos() override;
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
+  void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override;
   void RunNestedLoop(const std::function<bool()>& done) override;
@@ -289,6 +290,7 @@ class GtkBackend final : public WindowBackend {
 
  private:
   std::vector<GtkNativeWindow*> windows_;  // in creation order
+  std::vector<GtkWidget*> open_boxes_;  // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
 };
 

@@ -185,7 +185,16 @@ MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::s
   if (answers_.empty()) return MessageBoxAnswer::Cancel;
   auto answer = std::move(answers_.front());
   answers_.pop_front();
-  return answer();
+  // Open while its answer runs: what the answer does happens with the box on screen.
+  open_boxes_shown_.push_back(true);
+  const MessageBoxAnswer result = answer();
+  open_boxes_shown_.pop_back();
+  return result;
+}
+
+void MemoryBackend::ShowMessageBoxes(bool shown) {
+  Log(shown ? "show messageboxes" : "hide messageboxes");
+  for (std::size_t i = 0; i < open_boxes_shown_.size(); ++i) open_boxes_shown_[i] = shown;
 }
 
 void MemoryBackend::AnswerNextMessageBoxes(std::initializer_list<MessageBoxAnswer> answers) {

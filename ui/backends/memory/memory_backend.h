@@ -86,6 +86,8 @@ class MemoryWindow final : public NativeWindow {
   bool PageNavigates(const std::string& target);  // true when the navigation went ahead
   void PageTitleChanges(const std::string& title);
   bool PageAsksNewWindow() { return events_.BrowserNewWindow(names::kBrowser); }
+  // The engine's page process ends by itself; true when the window loads a page again.
+  bool PageProcessEnds() { return events_.BrowserProcessEnded(names::kBrowser); }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
   // A press of a registered key combination; false when nothing is registered for it.
   bool PressHotkey(int modifiers, int virtual_key);
@@ -148,6 +150,7 @@ class MemoryBackend final : public WindowBackend {
   Point CursorPos() override { return cursor_; }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
                               MessageBoxKind kind) override;
+  void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override { quit_ = true; }
   void RunNestedLoop(const std::function<bool()>& done) override;
@@ -187,6 +190,8 @@ class MemoryBackend final : public WindowBackend {
   // What the test reads.
   MemoryWindow* Window(WindowKind kind) const;  // the living window of that kind
   const std::vector<MessageBoxRecord>& message_boxes() const { return message_boxes_; }
+  // The boxes open now, innermost last: whether each is on screen.
+  const std::vector<bool>& open_boxes_shown() const { return open_boxes_shown_; }
   std::optional<int> exit_code() const { return exit_code_; }
   int slept_ms() const { return slept_ms_; }
   int nested_loops() const { return nested_loops_; }
@@ -214,6 +219,7 @@ class MemoryBackend final : public WindowBackend {
   std::vector<std::pair<int, int>> keys_held_elsewhere_;
   std::map<std::pair<int, int>, int> keys_in_use_;  // (modifiers, key) -> id
   std::vector<MessageBoxRecord> message_boxes_;
+  std::vector<bool> open_boxes_shown_;
   std::map<WindowKind, int> created_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;

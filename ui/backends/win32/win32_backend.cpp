@@ -169,6 +169,30 @@ void Win32Backend::RunLoop() {
   }
 }
 
+void Win32Backend::ShowMessageBoxes(bool shown) {
+  if (shown) {
+    for (HWND box : hidden_boxes_) {
+      if (IsWindow(box)) ::ShowWindow(box, SW_SHOW);
+    }
+    hidden_boxes_.clear();
+    return;
+  }
+  // A message box is a dialog-class top-level window of this thread; MessageBoxW gives
+  // no other handle to it. The program's own windows have classes of their own.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        wchar_t class_name[16] = {};
+        GetClassNameW(window, class_name, 16);
+        if (std::wstring_view(class_name) == L"#32770" && IsWindowVisible(window)) {
+          ::ShowWindow(window, SW_HIDE);
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&hidden_boxes_));
+}
+
 void Win32Backend::RunNestedLoop(const std::function<bool()>& done) {
   MSG message;
   while (!done()) {

@@ -124,6 +124,7 @@ class Win32Backend final : public WindowBackend {
                                    platform::GbkToWide(caption).c_str(), flags);
     return answer == IDOK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
   }
+  void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override {
     quit_ = true;
@@ -165,6 +166,7 @@ class Win32Backend final : public WindowBackend {
   HINSTANCE instance_;
   HWND messages_ = nullptr;
   bool quit_ = false;
+  std::vector<HWND> hidden_boxes_;  // message boxes ShowMessageBoxes(false) took off the screen
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
   std::map<ImageId, std::shared_ptr<Picture>> pictures_;
