@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         volatile bool openable = IsOpenableLink(text);
         (void)openable;
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(worst,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       }
       std::printf(" %12.3f", worst);
       if (bytes == kMaxLinkBytes && worst > worst_at_limit) worst_at_limit = worst, worst_shape = shape.name;

@@ -50,10 +50,9 @@ std::string DesktopFolder(platform::Shell& shell) { return shell.SpecialFolderPa
 
 bool ShouldOfferShortcut(std::string_view exe_name) { return !text::Contains(exe_name, "_"); }
 
-InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name,
-                            std::string_view app_data_folder, std::string_view desktop_folder,
-                            std::string_view official_host, std::string_view client_version,
-                            char separator) {
+InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name, std::string_view app_data_folder,
+                            std::string_view desktop_folder, std::string_view official_host,
+                            std::string_view client_version, char separator) {
   const text::SystemTexts& t = text::Texts();
   const std::string_view sep(&separator, 1);
   InstallPathSet p;
@@ -63,8 +62,7 @@ InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe
                                            Join({"_", client_version, ".exe"}));
   p.shortcut_path = Join({desktop_folder, official_host, t.shortcut_name_suffix});
   p.shortcut_description = Join({official_host, t.shortcut_description_suffix});
-  p.home_page_file =
-      Join({app_data_folder, official_host, sep, t.home_page_prefix, official_host, t.home_page_suffix});
+  p.home_page_file = Join({app_data_folder, official_host, sep, t.home_page_prefix, official_host, t.home_page_suffix});
   return p;
 }
 
@@ -106,8 +104,7 @@ bool IsSafeHostForPaths(std::string_view official_host) {
   return HoldsNoPathSyntax(std::string_view(converted).substr(0, converted.size() - 1), /*two_byte_aware=*/false);
 }
 
-void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows,
-                          platform::Services& services) {
+void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows, platform::Services& services) {
   const std::string exe_path = services.process.ExecutablePath();
   const char sep = services.process.PathSeparator();
   const std::string exe_name = portal::ExeNameFromPath(exe_path, sep);

@@ -22,17 +22,15 @@ struct InstallPathSet {
 
 bool ShouldOfferShortcut(std::string_view exe_name);
 // `separator` is the platform's path separator ('\\' on Windows).
-InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name,
-                            std::string_view app_data_folder, std::string_view desktop_folder,
-                            std::string_view official_host, std::string_view client_version,
-                            char separator = '\\');
+InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name, std::string_view app_data_folder,
+                            std::string_view desktop_folder, std::string_view official_host,
+                            std::string_view client_version, char separator = '\\');
 std::string HomePageContent(std::string_view official_host);
 // False when the host could change where files land (a separator, "..", a control
 // character, a character file names may not hold), as GBK bytes or once converted to
 // the platform's path text.
 bool IsSafeHostForPaths(std::string_view official_host);
 
-void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows,
-                          platform::Services& services);
+void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows, platform::Services& services);
 
 }  // namespace gamebox::desktop

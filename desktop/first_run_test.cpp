@@ -51,8 +51,8 @@ TEST(InstallPaths, ExeReplacementIsExactAndCoversTheWholePath) {
   EXPECT_EQ(in_host.install_folder, "A\\www.a.exe.com");
   // A root-folder executable and the platform's own separator.
   EXPECT_EQ(InstallPaths("C:", "example.exe", "", "", "h", "2.0").source_path, "C:\\example.exe");
-  const InstallPathSet slash = InstallPaths("/opt/games", "example.exe", "/home/p/.local/share/",
-                                            "/home/p/Desktop/", "www.example.com", "2.0", '/');
+  const InstallPathSet slash = InstallPaths("/opt/games", "example.exe", "/home/p/.local/share/", "/home/p/Desktop/",
+                                            "www.example.com", "2.0", '/');
   EXPECT_EQ(slash.source_path, "/opt/games/example.exe");
   EXPECT_EQ(slash.installed_copy_path, "/home/p/.local/share/www.example.com/example_2.0.exe");
   EXPECT_EQ(slash.home_page_file,
@@ -82,22 +82,14 @@ TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
     bool safe;
   };
   const std::vector<Case> cases = {
-      {"www.example.com", true},
-      {"www." + Gbk("游戏") + ".com", true},
-      {"www.a&b.com", true},
-      {"www.\x81\x5C.com", true},  // trail byte 0x5C is not a separator
-      {"www.abc\r\n.com", false},
-      {"www.\t.com", false},
-      {"www...com", false},
-      {"www.a/b.com", false},
-      {"www.a\\b.com", false},
-      {"www.c:.com", false},
-      {"www.a*.com", false},
-      {"www.a?.com", false},
-      {"www.a|b.com", false},
-      {"www.a\"b.com", false},
-      {"www.<a>.com", false},
-      {"", false},
+      {"www.example.com", true},  {"www." + Gbk("游戏") + ".com", true},
+      {"www.a&b.com", true},      {"www.\x81\x5C.com", true},  // trail byte 0x5C is not a separator
+      {"www.abc\r\n.com", false}, {"www.\t.com", false},
+      {"www...com", false},       {"www.a/b.com", false},
+      {"www.a\\b.com", false},    {"www.c:.com", false},
+      {"www.a*.com", false},      {"www.a?.com", false},
+      {"www.a|b.com", false},     {"www.a\"b.com", false},
+      {"www.<a>.com", false},     {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeHostForPaths(c.host), c.safe) << c.host;
 }
@@ -108,7 +100,7 @@ TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
 // character): the byte after them is a real separator or dot there. A lead byte at the
 // end of the host would swallow the separator that follows it in every path.
 const std::vector<std::string> kSiteNamesHidingPathSyntax = {
-    "ab\x80/cd", "ab\x80\\cd", "ab\x80..cd", "ab\x80:cd", "ab\xFF/cd", "ab\xFF\\cd",
+    "ab\x80/cd", "ab\x80\\cd", "ab\x80..cd", "ab\x80:cd", "ab\xFF/cd",         "ab\xFF\\cd",
     "\xFF..",    "ab\x81/cd",  "ab\xFE/cd",  "\x80/..",   "ab\x81\x7C\x81/cd",
 };
 const std::vector<std::string> kHostsEndingInALeadByte = {"www.ab\x81", "www.ab\xFE", "www.\xD3\xCE\xCF"};
@@ -151,7 +143,8 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   Offer("example");
 
   ASSERT_EQ(backend.message_boxes().size(), 1u);
-  EXPECT_EQ(backend.message_boxes()[0].text, Gbk("是否在桌面创建快捷方式方便启动\r\n>>快捷方式可以帮你快速找到运行程序"));
+  EXPECT_EQ(backend.message_boxes()[0].text,
+            Gbk("是否在桌面创建快捷方式方便启动\r\n>>快捷方式可以帮你快速找到运行程序"));
   EXPECT_EQ(backend.message_boxes()[0].caption, Gbk("信息："));
   EXPECT_EQ(backend.message_boxes()[0].kind, ui::MessageBoxKind::Confirm);
 
@@ -160,14 +153,8 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   const std::string shortcut = desk + "www.example.com" + Gbk("游戏盒子.lnk");
   const std::string home = folder + "\\" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html");
   const std::vector<std::string> expected = {
-      "folder appdata",
-      "folder appdata",
-      "mkdir " + folder,
-      "copy D:\\Games\\example.exe -> " + copy,
-      "folder desktop",
-      "shortcut " + shortcut,
-      "folder appdata",
-      "write " + home,
+      "folder appdata", "folder appdata",       "mkdir " + folder, "copy D:\\Games\\example.exe -> " + copy,
+      "folder desktop", "shortcut " + shortcut, "folder appdata",  "write " + home,
   };
   EXPECT_EQ(fake.shell.log, expected);
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);

@@ -58,8 +58,7 @@ void GameWindow::OnGameCreated() {
 void GameWindow::FitBrowserToWindow() {
   const ui::Rect outer = windows_.GetRect(kGame);
   // The core clamps a negative height (a minimised window) to 0.
-  windows_.SetControlSize(kGame, ui::names::kBrowser,
-                          ui::Size{outer.width, outer.height - kBrowserHeightAllowance});
+  windows_.SetControlSize(kGame, ui::names::kBrowser, ui::Size{outer.width, outer.height - kBrowserHeightAllowance});
 }
 
 void GameWindow::OnGameSizeChanged() { FitBrowserToWindow(); }

@@ -514,8 +514,8 @@ TEST_F(GameWindowTest, F5WhileTheReloadQuestionIsOpenAsksNothingMore) {
   });
   backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
   PressF5();
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{T().confirm_reload_game, T().confirm_reload_game,
-                                                      T().confirm_close_game}));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{T().confirm_reload_game, T().confirm_reload_game, T().confirm_close_game}));
 }
 
 TEST_F(GameWindowTest, KeysActOnTheHiddenWindowWithoutShowingIt) {
@@ -852,9 +852,9 @@ TEST_F(GameWindowTest, MaxMinAndExitOnlyCancelTheNavigation) {
 
 TEST_F(GameWindowTest, NearMissesOfPageCommandsNavigate) {
   OpenGame();
-  for (const char* target : {"javascript:veryqolvi_FULL", "JAVASCRIPT:veryqolvi_hiddon", "javascript:veryqolvi_full ",
-                             "javascript:veryqolvi_refresh?x=1", "javascript:veryqolvi_hiddon#top",
-                             "http://game.test/next.asp"}) {
+  for (const char* target :
+       {"javascript:veryqolvi_FULL", "JAVASCRIPT:veryqolvi_hiddon", "javascript:veryqolvi_full ",
+        "javascript:veryqolvi_refresh?x=1", "javascript:veryqolvi_hiddon#top", "http://game.test/next.asp"}) {
     EXPECT_TRUE(Game().PageNavigates(target)) << target;
     EXPECT_EQ(Game().browser().current_address, target);
   }

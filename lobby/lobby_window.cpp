@@ -160,15 +160,12 @@ void Launcher::RemoveTrayIcon() {
 
 void Launcher::OnTrayEvent(unsigned mouse_message) {
   switch (mouse_message) {
-    case ui::kTrayLeftButtonDoubleClick:
-      ShowActiveWindow();
-      break;
+    case ui::kTrayLeftButtonDoubleClick: ShowActiveWindow(); break;
     case ui::kTrayRightButtonUp:
     case ui::kTrayContextMenu:
       windows_.TrackPopupMenu(WindowKind::Lobby, names::kTrayMenu, windows_.CursorPos());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -70,8 +70,8 @@ TEST_F(LobbyTest, StartUpOrder) {
   fake.process.path = "C:\\Games\\example.exe";  // a first run: the offer is made
   bool visible_during_lookup = true;
   fake.http.during_request = [&] {
-    visible_during_lookup = backend.Window(WindowKind::Lobby)->IsVisible() ||
-                            backend.windows_created(WindowKind::Splash) != 0;
+    visible_during_lookup =
+        backend.Window(WindowKind::Lobby)->IsVisible() || backend.windows_created(WindowKind::Splash) != 0;
   };
   // The splash starts off-centre; it must be centred and on top while it waits.
   backend.on_create = [](MemoryWindow& w) {
@@ -87,8 +87,7 @@ TEST_F(LobbyTest, StartUpOrder) {
   backend.OnNextMessageBox([&] {
     MemoryWindow& lobby = *backend.Window(WindowKind::Lobby);
     question_while_lobby_shown_without_tray = lobby.IsVisible() && lobby.tray_icons().empty() &&
-                                              lobby.Caption() == box_title &&
-                                              lobby.browser().navigations.size() == 1;
+                                              lobby.Caption() == box_title && lobby.browser().navigations.size() == 1;
     return MessageBoxAnswer::Cancel;
   });
 
@@ -132,8 +131,7 @@ TEST_F(LobbyTest, LobbySettingsAfterStartUp) {
 
   const portal::PortalValues& portal = launcher.portal();
   EXPECT_EQ(portal.lobby_address, "www.example.com/client/index_2_0.asp?tid=" + portal.terminal_id +
-                                      "&time=" + portal.request_time + "&sign=" + portal.request_sign +
-                                      "&version=2.0");
+                                      "&time=" + portal.request_time + "&sign=" + portal.request_sign + "&version=2.0");
   EXPECT_EQ(Lobby().browser().navigations, std::vector<std::string>{"http://" + portal.lobby_address});
   EXPECT_TRUE(Lobby().browser().silent);
   EXPECT_FALSE(Lobby().browser().input_disabled);
@@ -407,7 +405,8 @@ TEST_F(LobbyTest, MenuExitWithAGameAsksFirst) {
   backend.AnswerNextMessageBoxes({MessageBoxAnswer::Cancel});
   Lobby().Tray(ui::kTrayRightButtonUp);
   ASSERT_EQ(backend.message_boxes().size(), 1u);
-  EXPECT_EQ(backend.message_boxes()[0].text, Gbk("是否退出游戏盒子?\r\n>>当前正在游戏中,如果在副本里面有可能任务失败\r\n>>确认退出 选择确定"));
+  EXPECT_EQ(backend.message_boxes()[0].text,
+            Gbk("是否退出游戏盒子?\r\n>>当前正在游戏中,如果在副本里面有可能任务失败\r\n>>确认退出 选择确定"));
   EXPECT_EQ(backend.message_boxes()[0].kind, ui::MessageBoxKind::Confirm);
   EXPECT_FALSE(backend.exit_code().has_value());
   EXPECT_NE(Game(), nullptr);
@@ -529,9 +528,8 @@ TEST_F(LobbyTest, QuietFailuresOfAWholeStartUpLeaveOneLineEachAndNoSecret) {
 
   Start();
   EXPECT_EQ(Lobby().Caption(), Gbk("qolvi游戏盒子"));
-  EXPECT_EQ(lines, std::vector<std::string>{
-                       "gamebox: site lookup at lookup.test failed (Couldn't connect to server); "
-                       "using the default site qolvi"});
+  EXPECT_EQ(lines, std::vector<std::string>{"gamebox: site lookup at lookup.test failed (Couldn't connect to server); "
+                                            "using the default site qolvi"});
   EXPECT_FALSE(fake.shell.shortcuts.empty());  // the offer ran its steps
   OpenGame("http://www.qolvi.com/go.asp?id=7");
   Game()->PressHotkey(ui::kModifierControl, 122);  // the boss key, without a mute to set

@@ -43,8 +43,7 @@ bool IsSoftwareRenderer(std::string_view renderer) {
   // Mesa's rasterisers (llvmpipe, softpipe, swrast and its "Software Rasterizer"), the
   // Windows and VM fallbacks (GDI Generic, Microsoft Basic Render Driver, SwiftShader).
   static constexpr std::array<std::string_view, 7> kSoftware = {
-      "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic",
-      "microsoft basic render"};
+      "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic", "microsoft basic render"};
   const std::string lower = Lowercase(renderer);
   return std::any_of(kSoftware.begin(), kSoftware.end(),
                      [&](std::string_view name) { return lower.find(name) != std::string::npos; });

@@ -62,8 +62,8 @@ TEST(WebGLPolicyTest, OnlyAutoWaitsForTheProbe) {
   struct Case {
     GameWebGL setting;
     milliseconds wait;
-  } cases[] = {{GameWebGL::kAuto, milliseconds(300)}, {GameWebGL::kOn, milliseconds(0)},
-               {GameWebGL::kOff, milliseconds(0)}};
+  } cases[] = {
+      {GameWebGL::kAuto, milliseconds(300)}, {GameWebGL::kOn, milliseconds(0)}, {GameWebGL::kOff, milliseconds(0)}};
   for (const Case& c : cases) {
     memory::FakeGlRendererProbe probe;
     probe.renderer = kLlvmpipe;
@@ -78,10 +78,16 @@ TEST(WebGLPolicyTest, SoftwareRenderersAreRecognisedInAnyCase) {
     const char* renderer;
     bool software;
   } cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true}, {"LLVMPIPE", true}, {"Gallium 0.4 on softpipe", true},
-      {"Software Rasterizer", true}, {"swrast", true}, {"Microsoft Basic Render Driver", true},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"LLVMPIPE", true},
+      {"Gallium 0.4 on softpipe", true},
+      {"Software Rasterizer", true},
+      {"swrast", true},
+      {"Microsoft Basic Render Driver", true},
       {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
-      {"Mesa Intel(R) Xe Graphics (TGL GT2)", false}, {"Apple M1", false}, {"", false},
+      {"Mesa Intel(R) Xe Graphics (TGL GT2)", false},
+      {"Apple M1", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
@@ -92,9 +98,9 @@ TEST(WebGLPolicyTest, SettingValuesParseAndUnknownOnesCountAsAuto) {
     GameWebGL setting;
     bool unknown;
   } cases[] = {
-      {"", GameWebGL::kAuto, false},     {"auto", GameWebGL::kAuto, false}, {"AUTO", GameWebGL::kAuto, false},
-      {"on", GameWebGL::kOn, false},     {" On\r", GameWebGL::kOn, false},  {"off", GameWebGL::kOff, false},
-      {"OFF", GameWebGL::kOff, false},   {"yes", GameWebGL::kAuto, true},   {"1", GameWebGL::kAuto, true},
+      {"", GameWebGL::kAuto, false},   {"auto", GameWebGL::kAuto, false}, {"AUTO", GameWebGL::kAuto, false},
+      {"on", GameWebGL::kOn, false},   {" On\r", GameWebGL::kOn, false},  {"off", GameWebGL::kOff, false},
+      {"OFF", GameWebGL::kOff, false}, {"yes", GameWebGL::kAuto, true},   {"1", GameWebGL::kAuto, true},
       {"onn", GameWebGL::kAuto, true},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,8 @@ namespace gamebox::platform {
 
 // What one request brought back.
 struct HttpReply {
-  int status = 0;     // the status of the last response (after redirects); 0 when none came
-  std::string body;   // cut at 64 KiB; what arrived before a broken read
+  int status = 0;    // the status of the last response (after redirects); 0 when none came
+  std::string body;  // cut at 64 KiB; what arrived before a broken read
   // Why no proper answer came, for a diagnostic line ("HTTP 404", "Couldn't connect
   // to server"); empty after a 2xx answer.
   std::string failure;

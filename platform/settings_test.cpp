@@ -13,7 +13,8 @@ TEST(ParseSettingsTextTest, ReadsKeyValueLinesAndSkipsTheRest) {
     Values values;
   } cases[] = {
       {"empty", "", {}},
-      {"two keys", "SiteLookupHost=lookup.test\nSigningKey=0123456789\n",
+      {"two keys",
+       "SiteLookupHost=lookup.test\nSigningKey=0123456789\n",
        {{"SiteLookupHost", "lookup.test"}, {"SigningKey", "0123456789"}}},
       {"blanks and CR LF dropped", "  SiteLookupHost \t=  127.0.0.1:8080 \r\n", {{"SiteLookupHost", "127.0.0.1:8080"}}},
       {"no newline at the end", "a=1", {{"a", "1"}}},

@@ -20,8 +20,7 @@ class Shell {
   virtual void CopyFile(const std::string& from, const std::string& to) = 0;
   // A shortcut at `path` (a ".lnk" name; the Linux desktop writes a ".desktop"
   // launcher in its place) that starts `target`, shown normally, with `description`.
-  virtual void CreateShortcut(const std::string& path, const std::string& target,
-                              const std::string& description) = 0;
+  virtual void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) = 0;
   // Creates or truncates the file and writes the bytes.
   virtual void WriteFile(const std::string& path, const std::string& content) = 0;
   // Opens a checked web address (http, https or ftp, with its scheme) in the user's

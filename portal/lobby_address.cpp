@@ -46,8 +46,8 @@ std::uint32_t SumWords(const platform::IdentifyWords& words, std::size_t first, 
 }  // namespace
 
 std::int32_t PortalSeconds(const platform::LocalDateTime& t) {
-  const std::int64_t seconds = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600LL +
-                               t.minute * 60LL + t.second - kBaseSeconds;
+  const std::int64_t seconds =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second - kBaseSeconds;
   // Only the low 32 bits count: from 2038-01-19 11:14:08 on the value wraps negative.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }
@@ -65,8 +65,8 @@ std::string MakeTerminalId(std::int32_t disk_signature, std::string_view site_na
   return LowerHex(platform::Md5(hashed)).substr(8, 16);
 }
 
-std::string MakeRequestSign(std::string_view terminal_id, std::string_view site_name,
-                            std::string_view signing_key, std::string_view request_time) {
+std::string MakeRequestSign(std::string_view terminal_id, std::string_view site_name, std::string_view signing_key,
+                            std::string_view request_time) {
   std::string signed_text(terminal_id);
   signed_text.append(site_name).append(signing_key).append(request_time);
   return LowerHex(platform::Md5(signed_text));
@@ -90,8 +90,9 @@ PortalValues PrepareLobbyAddress(const SiteValues& site, platform::Services& ser
   const std::int32_t disk_signature = identify ? DiskSignatureFromIdentify(*identify) : 0;
   values.terminal_id = MakeTerminalId(disk_signature, site.site_name);
   if (services.settings.signing_key.empty()) {
-    platform::Diagnose("no signing key is set (GAMEBOX_SIGNING_KEY or SigningKey in gamebox.ini); "
-                       "the lobby address is signed with an empty key");
+    platform::Diagnose(
+        "no signing key is set (GAMEBOX_SIGNING_KEY or SigningKey in gamebox.ini); "
+        "the lobby address is signed with an empty key");
   }
   values.request_sign =
       MakeRequestSign(values.terminal_id, site.site_name, services.settings.signing_key, values.request_time);

@@ -26,8 +26,8 @@ struct PortalValues {
 std::int32_t PortalSeconds(const platform::LocalDateTime& t);
 std::int32_t DiskSignatureFromIdentify(const platform::IdentifyWords& words);
 std::string MakeTerminalId(std::int32_t disk_signature, std::string_view site_name);
-std::string MakeRequestSign(std::string_view terminal_id, std::string_view site_name,
-                            std::string_view signing_key, std::string_view request_time);
+std::string MakeRequestSign(std::string_view terminal_id, std::string_view site_name, std::string_view signing_key,
+                            std::string_view request_time);
 std::string MakeLobbyAddress(std::string_view official_host, std::string_view terminal_id,
                              std::string_view request_time, std::string_view request_sign,
                              std::string_view client_version);

@@ -57,11 +57,25 @@ TEST(DiskSignatureFromIdentifyTest, SumsGeometryHighAndStringFieldsLowWithWrapAr
   } cases[] = {
       {"all zero", Words({}), 0},
       {"typical drive",
-       Words({{1, 16383}, {3, 16}, {6, 63}, {21, 3}, {10, 0x5744}, {19, 0x2020}, {23, 0x3830}, {26, 0x4130},
-              {27, 0x5744}, {46, 0x2020}}),
+       Words({{1, 16383},
+              {3, 16},
+              {6, 63},
+              {21, 3},
+              {10, 0x5744},
+              {19, 0x2020},
+              {23, 0x3830},
+              {26, 0x4130},
+              {27, 0x5744},
+              {46, 0x2020}}),
        1079142440},
       {"words outside the fields do not count",
-       Words({{0, 0xffff}, {2, 0xffff}, {4, 0xffff}, {9, 0xffff}, {20, 0xffff}, {22, 0xffff}, {47, 0xffff},
+       Words({{0, 0xffff},
+              {2, 0xffff},
+              {4, 0xffff},
+              {9, 0xffff},
+              {20, 0xffff},
+              {22, 0xffff},
+              {47, 0xffff},
               {255, 0xffff}}),
        0},
       {"top bit set reads negative", Words({{1, 0x8000}, {10, 5}}), -2147483643},
@@ -77,15 +91,15 @@ TEST(MakeTerminalIdTest, IsTheMiddleOfTheDigestOfSignatureNameAndHash) {
     std::int32_t signature;
     std::string site_name, terminal_id;
   } cases[] = {
-      {0, "qolvi", "cd7cff9bef52348f"},               // md5("0qolvi#")
-      {-2147483647 - 1, "abc", "b9f8f385a769993a"},   // md5("-2147483648abc#")
+      {0, "qolvi", "cd7cff9bef52348f"},              // md5("0qolvi#")
+      {-2147483647 - 1, "abc", "b9f8f385a769993a"},  // md5("-2147483648abc#")
       {-2147483643, "abc", "4931a51a4a208da6"},
-      {1, "abc\r\n", "e9a69b2f04e6c18e"},             // md5("1abc\r\n#")
+      {1, "abc\r\n", "e9a69b2f04e6c18e"},  // md5("1abc\r\n#")
       {0, "abc\r\n", "51fc4ad9bcb23bbf"},
       {0, " x y ", "16b02766f7a42129"},
       {0, "ab", "f3117c3e0a0f4db6"},
-      {0, "", "70402dba46951ac1"},                    // md5("0#")
-      {0, "\xd3\xce\xcf\xb7", "239dceb0e607c39c"},    // GBK bytes hashed as they are
+      {0, "", "70402dba46951ac1"},                  // md5("0#")
+      {0, "\xd3\xce\xcf\xb7", "239dceb0e607c39c"},  // GBK bytes hashed as they are
   };
   for (const Case& c : cases) {
     const std::string id = MakeTerminalId(c.signature, c.site_name);
@@ -131,7 +145,7 @@ TEST(PrepareLobbyAddressTest, UnreadableDiskCountsAsSignatureZero) {
 TEST(PrepareLobbyAddressTest, UsesDiskClockAndSigningKeyOfTheServices) {
   FakeServices fake;
   fake.disk.words = Words({{1, 0x8000}, {10, 5}});  // signature -2147483643
-  fake.clock.now = {1970, 1, 1, 7, 59, 59};          // time -1
+  fake.clock.now = {1970, 1, 1, 7, 59, 59};         // time -1
   const PortalValues v = PrepareLobbyAddress(DeriveSiteValues("abc"), fake.services);
   EXPECT_EQ(v.request_time, "-1");
   EXPECT_EQ(v.terminal_id, "4931a51a4a208da6");

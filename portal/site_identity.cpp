@@ -61,13 +61,14 @@ SiteValues DeriveSiteValues(std::string_view site_name) {
 }
 
 std::string ResolveSiteIdentity(platform::Services& services) {
-  const std::string exe_name =
-      ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
+  const std::string exe_name = ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
   const std::string key = SiteKeyFromExeName(exe_name);
   const std::string& host = services.settings.site_lookup_host;
   if (host.empty()) {
-    platform::Diagnose("no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
-                       "the default site ", kDefaultSiteName, " follows");
+    platform::Diagnose(
+        "no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
+        "the default site ",
+        kDefaultSiteName, " follows");
   }
   const platform::HttpReply reply = services.http.Get(SiteLookupAddress(host, key));
   const bool succeeded = Succeeded(reply);
@@ -79,8 +80,7 @@ std::string ResolveSiteIdentity(platform::Services& services) {
       platform::Diagnose("site lookup at ", shown_host, " answered with ", bytes, bytes == 1 ? " byte" : " bytes",
                          ", too short for a site name; using the default site ", kDefaultSiteName);
     } else {
-      const std::string failure =
-          reply.failure.empty() ? "HTTP " + std::to_string(reply.status) : reply.failure;
+      const std::string failure = reply.failure.empty() ? "HTTP " + std::to_string(reply.status) : reply.failure;
       platform::Diagnose("site lookup at ", shown_host, " failed (", failure, "); using the default site ",
                          kDefaultSiteName);
     }

@@ -36,12 +36,21 @@ TEST(SiteKeyFromExeNameTest, CutsExtensionThenUnderscoreThenDash) {
       {".exe", ""},
       {"a.exe", "a"},
       {"abc.com", "abc"},
-      {"abc.txt1", "abc."},      // four bytes go whatever they are
+      {"abc.txt1", "abc."},  // four bytes go whatever they are
       {"abc_.exe", "abc"},
-      {"abc.e_e", "abc"},         // the cut of step 1 leaves "abc"
-      {"ab\x81\x5f" "cd.exe", "ab\x81\x5f" "cd"},
-      {"ab\x81\x5f" "c_d.exe", "ab\x81\x5f" "c"},
-      {"ab\x81\x2d" "cd.exe", "ab\x81\x2d" "cd"},
+      {"abc.e_e", "abc"},  // the cut of step 1 leaves "abc"
+      {"ab\x81\x5f"
+       "cd.exe",
+       "ab\x81\x5f"
+       "cd"},
+      {"ab\x81\x5f"
+       "c_d.exe",
+       "ab\x81\x5f"
+       "c"},
+      {"ab\x81\x2d"
+       "cd.exe",
+       "ab\x81\x2d"
+       "cd"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(SiteKeyFromExeName(c.exe_name), c.key) << c.exe_name;
@@ -60,7 +69,12 @@ TEST(ExePathTest, SplitsAtTheLastSeparatorSteppingOverTwoByteCharacters) {
       {"C:\\Games\\abc.exe", '\\', "abc.exe", "C:\\Games"},
       {"C:\\a\\b\\abc_2.0.exe", '\\', "abc_2.0.exe", "C:\\a\\b"},
       {"abc.exe", '\\', "abc.exe", ""},
-      {"C:\\\x81\x5c" "x.exe", '\\', "\x81\x5c" "x.exe", "C:"},  // 0x5c as a trail byte
+      {"C:\\\x81\x5c"
+       "x.exe",
+       '\\',
+       "\x81\x5c"
+       "x.exe",
+       "C:"},  // 0x5c as a trail byte
       {"/home/p/games/abc.exe", '/', "abc.exe", "/home/p/games"},
       {"/abc.exe", '/', "abc.exe", ""},
       {"C:\\dir\\", '\\', "", "C:\\dir"},
@@ -82,7 +96,11 @@ TEST(SiteLookupAddressTest, AppendsTheKeyUnencodedAndDropsFromTheFirstHash) {
       {"h", "ab#cd#e", "http://h/api/mysite.asp?site=ab"},
       {"h", "#", "http://h/api/mysite.asp?site="},
       {"h#x", "abc", "http://h"},
-      {"h", "a\x81\x23" "b", "http://h/api/mysite.asp?site=a\x81\x23" "b"},  // no "#" inside a character
+      {"h",
+       "a\x81\x23"
+       "b",
+       "http://h/api/mysite.asp?site=a\x81\x23"
+       "b"},  // no "#" inside a character
       {"", "abc", "http:///api/mysite.asp?site=abc"},
   };
   for (const Case& c : cases) EXPECT_EQ(SiteLookupAddress(c.host, c.key), c.address) << c.key;
@@ -132,7 +150,12 @@ TEST(ResolveSiteIdentityTest, SendsTheKeyOfTheExecutableNameAndReturnsTheReply) 
       {"C:\\Games\\_abc.exe", '\\', "", "http://lookup.test/api/mysite.asp?site=", "qolvi"},
       {"/home/p/a b#c.exe", '/', "ab\r\n", "http://lookup.test/api/mysite.asp?site=a b", "ab\r\n"},
       {"C:\\a_b\\cd.exe", '\\', "zz", "http://lookup.test/api/mysite.asp?site=cd", "zz"},
-      {"C:\\\x81\x5c" "x.exe", '\\', "zz", "http://lookup.test/api/mysite.asp?site=\x81\x5c" "x", "zz"},
+      {"C:\\\x81\x5c"
+       "x.exe",
+       '\\', "zz",
+       "http://lookup.test/api/mysite.asp?site=\x81\x5c"
+       "x",
+       "zz"},
   };
   for (const Case& c : cases) {
     FakeServices fake;
@@ -203,19 +226,43 @@ TEST(ResolveSiteIdentityTest, FallingBackToTheDefaultSiteLeavesOneLine) {
     std::string reply, failure;
     std::vector<std::string> lines;
   } cases[] = {
-      {"no connection", "127.0.0.1:1", 0, "", "Couldn't connect to server",
+      {"no connection",
+       "127.0.0.1:1",
+       0,
+       "",
+       "Couldn't connect to server",
        {"gamebox: site lookup at 127.0.0.1:1 failed (Couldn't connect to server); using the default site qolvi"}},
-      {"error status", "lookup.test", 404, "x", "HTTP 404",
+      {"error status",
+       "lookup.test",
+       404,
+       "x",
+       "HTTP 404",
        {"gamebox: site lookup at lookup.test failed (HTTP 404); using the default site qolvi"}},
-      {"an error page long enough for a name", "lookup.test", 500, "<html>Internal Server Error</html>", "HTTP 500",
+      {"an error page long enough for a name",
+       "lookup.test",
+       500,
+       "<html>Internal Server Error</html>",
+       "HTTP 500",
        {"gamebox: site lookup at lookup.test failed (HTTP 500); using the default site qolvi"}},
-      {"short answer", "lookup.test", 200, std::string("x\0abc", 5), "",
+      {"short answer",
+       "lookup.test",
+       200,
+       std::string("x\0abc", 5),
+       "",
        {"gamebox: site lookup at lookup.test answered with 1 byte, too short for a site name; "
         "using the default site qolvi"}},
-      {"empty answer", "lookup.test", 200, "", "",
+      {"empty answer",
+       "lookup.test",
+       200,
+       "",
+       "",
        {"gamebox: site lookup at lookup.test answered with 0 bytes, too short for a site name; "
         "using the default site qolvi"}},
-      {"no host set", "", 0, "", "Couldn't resolve host name",
+      {"no host set",
+       "",
+       0,
+       "",
+       "Couldn't resolve host name",
        {"gamebox: no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
         "the default site qolvi follows",
         "gamebox: site lookup at (no host) failed (Couldn't resolve host name); using the default site qolvi"}},

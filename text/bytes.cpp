@@ -19,9 +19,8 @@ std::size_t ScanCharacterStarts(std::string_view text, Visit visit) {
 
 std::size_t FindFrom(std::string_view haystack, std::string_view needle, std::size_t start) {
   if (needle.empty()) return std::string_view::npos;
-  const std::size_t found = ScanCharacterStarts(haystack.substr(start), [&](std::size_t i) {
-    return haystack.substr(start + i, needle.size()) == needle;
-  });
+  const std::size_t found = ScanCharacterStarts(
+      haystack.substr(start), [&](std::size_t i) { return haystack.substr(start + i, needle.size()) == needle; });
   return found == std::string_view::npos ? found : start + found;
 }
 
@@ -61,8 +60,6 @@ Bytes ReplaceAll(std::string_view haystack, std::string_view from, std::string_v
   return out;
 }
 
-Bytes FirstBytes(std::string_view text, std::size_t count) {
-  return Bytes(text.substr(0, count));
-}
+Bytes FirstBytes(std::string_view text, std::size_t count) { return Bytes(text.substr(0, count)); }
 
 }  // namespace gamebox::text

@@ -16,9 +16,7 @@ using Bytes = std::string;
 // An empty needle is never found.
 std::size_t Find(std::string_view haystack, std::string_view needle);
 
-inline bool Contains(std::string_view haystack, std::string_view needle) {
-  return Find(haystack, needle) != 0;
-}
+inline bool Contains(std::string_view haystack, std::string_view needle) { return Find(haystack, needle) != 0; }
 
 // 1-based position of the last occurrence of `needle`, 0 when absent.
 std::size_t FindLast(std::string_view haystack, std::string_view needle);

@@ -6,7 +6,9 @@ namespace gamebox::text {
 namespace {
 
 // "\x81\x5f" is a two-byte character whose second byte is "_".
-const std::string kTrailUnderscore = "a\x81\x5f" "b";
+const std::string kTrailUnderscore =
+    "a\x81\x5f"
+    "b";
 
 TEST(BytesTest, FindStepsOverTwoByteCharacters) {
   struct Case {
@@ -18,7 +20,9 @@ TEST(BytesTest, FindStepsOverTwoByteCharacters) {
       {"abc", "_", 0},
       {kTrailUnderscore, "_", 0},
       {kTrailUnderscore + "_", "_", 5},
-      {"\xb9\xfe" "go.asp", "go.asp", 3},
+      {"\xb9\xfe"
+       "go.asp",
+       "go.asp", 3},
       {"x", "", 0},
       {"", "a", 0},
   };
@@ -27,7 +31,10 @@ TEST(BytesTest, FindStepsOverTwoByteCharacters) {
 
 TEST(BytesTest, FindLastAndCutBefore) {
   EXPECT_EQ(FindLast("C:\\a\\b.exe", "\\"), 5u);
-  EXPECT_EQ(FindLast("\x81\x5c" "x", "\\"), 0u);  // 0x5c as a trail byte is no separator
+  EXPECT_EQ(FindLast("\x81\x5c"
+                     "x",
+                     "\\"),
+            0u);  // 0x5c as a trail byte is no separator
   EXPECT_EQ(CutBefore("abc-setup_2", "_"), "abc-setup");
   EXPECT_EQ(CutBefore("abc", "_"), "abc");
   EXPECT_EQ(CutBefore("_abc", "_"), "");

@@ -8,18 +8,16 @@ Bytes Gbk(std::string_view utf8) { return platform::Utf8ToGbk(utf8); }
 
 const SystemTexts& Texts() {
   static const SystemTexts texts = [] {
-    const Bytes hotkey_hint =
-        Gbk("快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示");
+    const Bytes hotkey_hint = Gbk("快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示");
     SystemTexts t;
     t.box_title_suffix = Gbk("游戏盒子");
     t.message_box_caption = Gbk("信息：");
     t.creation_hint = Bytes(21, ' ') + hotkey_hint;
     t.title_hint = Bytes(20, ' ') + hotkey_hint;
-    t.confirm_exit_box = Gbk(
-        "是否退出游戏盒子?\r\n>>当前正在游戏中,如果在副本里面有可能任务失败\r\n>>确认退出 选择确定");
+    t.confirm_exit_box =
+        Gbk("是否退出游戏盒子?\r\n>>当前正在游戏中,如果在副本里面有可能任务失败\r\n>>确认退出 选择确定");
     t.confirm_close_game = Gbk("是否退出当前游戏,如果在副本里面有可能任务失败\r\n确认退出");
-    t.confirm_reload_game =
-        Gbk("是否刷新本页面,如果在副本中会有可能会丢失任务或者重新任务\r\n确认刷新");
+    t.confirm_reload_game = Gbk("是否刷新本页面,如果在副本中会有可能会丢失任务或者重新任务\r\n确认刷新");
     t.notice_hide_hint = Gbk("按CTRL+F11重新显示,或者双击右下角图标显示游戏页面");
     t.confirm_shortcut = Gbk("是否在桌面创建快捷方式方便启动\r\n>>快捷方式可以帮你快速找到运行程序");
     t.official_link_prefix = Gbk("访问");

@@ -7,21 +7,21 @@
 namespace gamebox::text {
 
 struct SystemTexts {
-  Bytes box_title_suffix;        // 游戏盒子
-  Bytes message_box_caption;     // 信息：
-  Bytes creation_hint;           // 21 blanks + the hotkey hint (95 bytes)
-  Bytes title_hint;              // 20 blanks + the hotkey hint (94 bytes)
-  Bytes confirm_exit_box;        // tray menu exit while a game is open
-  Bytes confirm_close_game;      // the game window's close question
-  Bytes confirm_reload_game;     // F5 / "refresh"
-  Bytes notice_hide_hint;        // the first "hiddon" of a game window
-  Bytes confirm_shortcut;        // the first-run offer
-  Bytes official_link_prefix;    // 访问
-  Bytes official_link_suffix;    // 首页
-  Bytes shortcut_name_suffix;    // 游戏盒子.lnk
+  Bytes box_title_suffix;             // 游戏盒子
+  Bytes message_box_caption;          // 信息：
+  Bytes creation_hint;                // 21 blanks + the hotkey hint (95 bytes)
+  Bytes title_hint;                   // 20 blanks + the hotkey hint (94 bytes)
+  Bytes confirm_exit_box;             // tray menu exit while a game is open
+  Bytes confirm_close_game;           // the game window's close question
+  Bytes confirm_reload_game;          // F5 / "refresh"
+  Bytes notice_hide_hint;             // the first "hiddon" of a game window
+  Bytes confirm_shortcut;             // the first-run offer
+  Bytes official_link_prefix;         // 访问
+  Bytes official_link_suffix;         // 首页
+  Bytes shortcut_name_suffix;         // 游戏盒子.lnk
   Bytes shortcut_description_suffix;  // 盒子快捷方式
-  Bytes home_page_prefix;        // 访问
-  Bytes home_page_suffix;        // 官方网站.html
+  Bytes home_page_prefix;             // 访问
+  Bytes home_page_suffix;             // 官方网站.html
 };
 
 const SystemTexts& Texts();

@@ -13,7 +13,7 @@ TEST(SystemTextsTest, HintsHaveTheirByteLengthsInGbk) {
 
 TEST(SystemTextsTest, ChineseTextsAreTwoBytesACharacter) {
   EXPECT_EQ(Texts().box_title_suffix, "\xd3\xce\xcf\xb7\xba\xd0\xd7\xd3");  // 游戏盒子
-  EXPECT_EQ(Texts().message_box_caption.size(), 6u);                     // 信息：
+  EXPECT_EQ(Texts().message_box_caption.size(), 6u);                        // 信息：
   EXPECT_NE(Texts().confirm_close_game.find("\r\n"), std::string::npos);
 }
 

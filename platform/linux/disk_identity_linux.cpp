@@ -56,10 +56,10 @@ std::optional<IdentifyWords> ReadThroughDriver(int fd) {
 // ATA PASS-THROUGH (16) through the SCSI generic interface, PIO data-in, one block.
 std::optional<IdentifyWords> ReadThroughPassThrough(int fd, std::uint8_t command) {
   std::uint8_t cdb[16] = {};
-  cdb[0] = 0x85;        // ATA PASS-THROUGH (16)
-  cdb[1] = 4 << 1;      // protocol: PIO data-in
+  cdb[0] = 0x85;                // ATA PASS-THROUGH (16)
+  cdb[1] = 4 << 1;              // protocol: PIO data-in
   cdb[2] = 0x08 | 0x04 | 0x02;  // from the device, length in blocks, in the sector count
-  cdb[6] = 1;           // one block
+  cdb[6] = 1;                   // one block
   cdb[14] = command;
   std::uint8_t data[kIdentifyBytes] = {};
   std::uint8_t sense[32] = {};
@@ -115,9 +115,7 @@ std::optional<IdentifyWords> IdentifyWordsFromBytes(const std::uint8_t* bytes, s
   return words;
 }
 
-std::unique_ptr<DiskIdentity> CreateDiskIdentity() {
-  return std::make_unique<LinuxDiskIdentity>(DefaultDevicePaths());
-}
+std::unique_ptr<DiskIdentity> CreateDiskIdentity() { return std::make_unique<LinuxDiskIdentity>(DefaultDevicePaths()); }
 
 std::unique_ptr<DiskIdentity> CreateDiskIdentity(std::vector<std::string> device_paths) {
   return std::make_unique<LinuxDiskIdentity>(std::move(device_paths));

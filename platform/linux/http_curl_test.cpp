@@ -54,7 +54,7 @@ TEST_F(CurlHttpClientTest, ReturnsTheStatusAndTheBodyByteForByte) {
       {"status500", 500, "<html><body>server error</body></html>"},
       {"status404", 404, "<html>Not Found</html>"},
       {"status204", 204, ""},
-      {"broken", 200, "partial"},  // the connection closed before the announced length
+      {"broken", 200, "partial"},   // the connection closed before the announced length
       {"redirect", 200, "landed"},  // the status of the last response
   };
   auto http = CreateHttpClient();
@@ -90,9 +90,11 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsWithTheSameHeadersButOnlyTenTimes) {
   EXPECT_EQ(requests[1].request_line, "GET /api/mysite.asp?site=redirected HTTP/1.0");
   EXPECT_EQ(requests[1].problems, "none");
 
-  requests = RequestsDuring([&] { const HttpReply loop = http->Get(server_->Address("redirect-loop"));
+  requests = RequestsDuring([&] {
+    const HttpReply loop = http->Get(server_->Address("redirect-loop"));
     EXPECT_EQ(loop.status, 302);
-    EXPECT_EQ(loop.body, ""); });
+    EXPECT_EQ(loop.body, "");
+  });
   EXPECT_EQ(requests.size(), 11u);  // the first request and ten redirects
 }
 
@@ -115,8 +117,8 @@ double SecondsOf(Run run) {
 // The fixture would hold each of these for two minutes. With the whole-request bound far
 // away, only giving up on a transfer slower than 1 byte/s can end them early.
 TEST_F(CurlHttpClientTest, ATransferSlowerThanTheLowSpeedLimitIsGivenUp) {
-  auto http = CreateHttpClient({.connect_ms = 10'000, .whole_ms = 60'000, .low_speed_bytes = 1,
-                                     .low_speed_seconds = 1});
+  auto http =
+      CreateHttpClient({.connect_ms = 10'000, .whole_ms = 60'000, .low_speed_bytes = 1, .low_speed_seconds = 1});
   HttpReply reply;
   EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("hang")); }), 30);
   EXPECT_EQ(reply.status, 0);  // no answer: a failed request
@@ -128,8 +130,8 @@ TEST_F(CurlHttpClientTest, ATransferSlowerThanTheLowSpeedLimitIsGivenUp) {
 
 // A drip fast enough for the low-speed limit still ends at the whole-request bound.
 TEST_F(CurlHttpClientTest, TheWholeRequestIsBounded) {
-  auto http = CreateHttpClient({.connect_ms = 10'000, .whole_ms = 2'000, .low_speed_bytes = 1,
-                                     .low_speed_seconds = 60});
+  auto http =
+      CreateHttpClient({.connect_ms = 10'000, .whole_ms = 2'000, .low_speed_bytes = 1, .low_speed_seconds = 60});
   HttpReply reply;
   EXPECT_LT(SecondsOf([&] { reply = http->Get(server_->Address("drip-fast")); }), 30);
   EXPECT_EQ(reply.status, 200);

@@ -82,9 +82,7 @@ class LookupServer {
 
   int port() const { return port_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Address(const std::string& key) const {
-    return "http://" + host() + "/api/mysite.asp?site=" + key;
-  }
+  std::string Address(const std::string& key) const { return "http://" + host() + "/api/mysite.asp?site=" + key; }
 
   // Every request so far, oldest first.
   std::vector<LoggedRequest> Requests() const {
@@ -152,10 +150,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1); else unsetenv(name_.c_str());
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

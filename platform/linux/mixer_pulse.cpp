@@ -50,8 +50,9 @@ class Connection {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
     if (pa_threaded_mainloop_start(loop_) < 0) return false;
     Lock lock(loop_);
-    WaitUntil(kConnectBound, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ||
-                                             pa_context_get_state(context_) == PA_CONTEXT_READY; });
+    WaitUntil(kConnectBound, [this] {
+      return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || pa_context_get_state(context_) == PA_CONTEXT_READY;
+    });
     return pa_context_get_state(context_) == PA_CONTEXT_READY;
   }
 
@@ -83,8 +84,7 @@ class Connection {
     Lock lock(loop_);
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) return;
     Reply reply{this};
-    Await(pa_context_set_sink_mute_by_name(context_, sink.c_str(), on ? 1 : 0, &Connection::OnSuccess, &reply),
-          reply);
+    Await(pa_context_set_sink_mute_by_name(context_, sink.c_str(), on ? 1 : 0, &Connection::OnSuccess, &reply), reply);
   }
 
  private:

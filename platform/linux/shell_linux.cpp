@@ -24,8 +24,8 @@ namespace {
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                 entry->pw_dir[0] == '/') {
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
     return entry->pw_dir;
   }
   return {};
@@ -137,9 +137,7 @@ class LinuxShell final : public Shell {
   std::string SpecialFolderPath(SpecialFolder folder) override {
     std::string path;
     switch (folder) {
-      case SpecialFolder::AppData:
-        path = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
-        break;
+      case SpecialFolder::AppData: path = XdgBaseFolder("XDG_DATA_HOME", ".local/share"); break;
       case SpecialFolder::Desktop:
         path = DesktopFolderFromUserDirs();
         if (path.empty()) {
@@ -215,8 +213,7 @@ class LinuxShell final : public Shell {
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, name.c_str());
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_COMMENT, GbkToUtf8(description).c_str());
-    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                          ExecLine(GbkToUtf8(target)).c_str());
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC, ExecLine(GbkToUtf8(target)).c_str());
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     gsize length = 0;
     g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);

@@ -262,8 +262,7 @@ TEST_F(LinuxShellTest, ShortcutIsAnExecutableLauncherBesideTheLinkName) {
   WriteText(launcher, std::string(500, '#') + "\n", fs::perms(0600));  // an older launcher is replaced
   const std::string target = root_.string() + "/my games/a\"b$c 100%.exe";
 
-  shell_->CreateShortcut(Gbk(desktop / "www.x.com游戏盒子.lnk"), Utf8ToGbk(target),
-                         Utf8ToGbk("www.x.com盒子快捷方式"));
+  shell_->CreateShortcut(Gbk(desktop / "www.x.com游戏盒子.lnk"), Utf8ToGbk(target), Utf8ToGbk("www.x.com盒子快捷方式"));
 
   EXPECT_EQ(NamesIn(desktop), std::vector<std::string>{"www.x.com游戏盒子.desktop"});
   EXPECT_EQ(ModeOf(launcher), 0755u);
@@ -327,9 +326,7 @@ TEST_F(LinuxShellTest, WebAddressesReachTheDefaultBrowserUnchanged) {
   const fs::path log = root_ / "opened.log";
   ScopedEnv log_env("GAMEBOX_OPENED_LOG", log.c_str());
   std::vector<std::string> addresses = {
-      "http://www.x.com/a",
-      "https://www.x.com/pay?id=1&next=/b",
-      "ftp://files.x.com/client.zip",
+      "http://www.x.com/a", "https://www.x.com/pay?id=1&next=/b", "ftp://files.x.com/client.zip",
       "http://www.x.com/a?b=$(touch x)&c='d';e`f`",  // no shell may read this
   };
   for (const std::string& address : addresses) EXPECT_TRUE(shell_->OpenWebAddress(address)) << address;

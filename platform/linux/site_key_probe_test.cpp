@@ -28,7 +28,7 @@ TEST(SiteKeyProbeTest, EachFileNameSendsItsOwnKey) {
       {"abc-setup_2.exe", "abc", "name-abc"},
       {"_abc.exe", "", "name-"},  // an empty key is still sent
       {"len1.exe", "len1", "qolvi"},
-      {"crlf.exe", "crlf", "abc\r\n"},  // kept as received
+      {"crlf.exe", "crlf", "abc\r\n"},          // kept as received
       {"status500.exe", "status500", "qolvi"},  // an error page is a failed lookup, not a name
       {"游戏盒子.exe", "\\xd3\\xce\\xcf\\xb7\\xba\\xd0\\xd7\\xd3", "name-\xd3\xce\xcf\xb7\xba\xd0\xd7\xd3"},
   };

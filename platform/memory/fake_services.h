@@ -24,7 +24,7 @@ struct FakeHttp final : HttpClient {
   std::vector<std::string> requests;
   std::string reply;
   int status = 200;
-  std::string failure;  // what the reply says went wrong
+  std::string failure;                   // what the reply says went wrong
   std::function<void()> during_request;  // runs while the request is "pending"
   HttpReply Get(const std::string& address) override {
     requests.push_back(address);

@@ -10,8 +10,7 @@ constexpr UINT kGbkCodePage = 936;
 
 std::wstring ToWide(std::string_view bytes, UINT code_page) {
   if (bytes.empty()) return {};
-  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                         nullptr, 0);
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
@@ -22,12 +21,12 @@ std::string FromWide(std::wstring_view wide, UINT code_page) {
   if (wide.empty()) return {};
   // "?" for characters the code page lacks (the default character; not allowed for UTF-8).
   const char* default_char = code_page == CP_UTF8 ? nullptr : "?";
-  const int length = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, default_char, nullptr);
+  const int length =
+      WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, default_char, nullptr);
   if (length <= 0) return {};
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length,
-                      default_char, nullptr);
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, default_char,
+                      nullptr);
   return bytes;
 }
 

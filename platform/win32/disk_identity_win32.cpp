@@ -12,7 +12,7 @@ namespace gamebox::platform::win32 {
 namespace {
 
 // The SCSI miniport's identify request (the disk drivers' "SCSIDISK" interface).
-constexpr DWORD kScsiMiniportIdentify = 0x001B0501;  // FILE_DEVICE_SCSI << 16 | 0x0501
+constexpr DWORD kScsiMiniportIdentify = 0x001B0501;     // FILE_DEVICE_SCSI << 16 | 0x0501
 constexpr DWORD kIdentifyBytes = IDENTIFY_BUFFER_SIZE;  // 256 words
 
 class Handle {
@@ -45,8 +45,7 @@ std::optional<IdentifyWords> ReadThroughSmart() {
   GETVERSIONINPARAMS version{};
   DWORD returned = 0;
   BYTE command = ID_CMD;
-  if (DeviceIoControl(drive.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned,
-                      nullptr)) {
+  if (DeviceIoControl(drive.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
     if (version.bIDEDeviceMap & 0x10) command = ATAPI_ID_CMD;  // drive 0 is a packet device
   }
   SENDCMDINPARAMS in{};
@@ -57,8 +56,8 @@ std::optional<IdentifyWords> ReadThroughSmart() {
   in.irDriveRegs.bCommandReg = command;
   in.bDriveNumber = 0;
   std::vector<unsigned char> out(sizeof(SENDCMDOUTPARAMS) + kIdentifyBytes);
-  if (!DeviceIoControl(drive.get(), SMART_RCV_DRIVE_DATA, &in, sizeof in, out.data(),
-                       static_cast<DWORD>(out.size()), &returned, nullptr)) {
+  if (!DeviceIoControl(drive.get(), SMART_RCV_DRIVE_DATA, &in, sizeof in, out.data(), static_cast<DWORD>(out.size()),
+                       &returned, nullptr)) {
     return std::nullopt;
   }
   const auto* result = reinterpret_cast<const SENDCMDOUTPARAMS*>(out.data());

@@ -48,7 +48,7 @@ void Perform(Request& request, const std::wstring& address) {
   wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
   parts.lpszHostName = host;
   parts.dwHostNameLength = static_cast<DWORD>(std::size(host));
-  parts.dwUrlPathLength = 1;   // non-zero: point into `address`
+  parts.dwUrlPathLength = 1;  // non-zero: point into `address`
   parts.dwExtraInfoLength = 1;
   // No ICU_DECODE / ICU_ESCAPE: the path and query go out as given.
   if (!InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) {
@@ -59,12 +59,13 @@ void Perform(Request& request, const std::wstring& address) {
   if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (object.empty()) object = L"/";
 
-  HINTERNET connection = InternetConnectW(request.session, host, parts.nPort, nullptr, nullptr,
-                                          INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET connection =
+      InternetConnectW(request.session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   if (!connection) return Fail(request, "no connection");
   const wchar_t* accept[] = {L"*/*", nullptr};
-  HINTERNET http = HttpOpenRequestW(connection, L"GET", object.c_str(), L"HTTP/1.0", nullptr, accept,
-                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
+  HINTERNET http =
+      HttpOpenRequestW(connection, L"GET", object.c_str(), L"HTTP/1.0", nullptr, accept,
+                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
   if (http) {
     SetTimeout(http, INTERNET_OPTION_RECEIVE_TIMEOUT, request.stall_ms);
     SetTimeout(http, INTERNET_OPTION_SEND_TIMEOUT, request.stall_ms);
@@ -160,7 +161,8 @@ class WinInetClient final : public HttpClient {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeouts_.whole_ms);
     const auto window = std::chrono::seconds(timeouts_.low_speed_seconds);
-    const std::size_t least_in_window = static_cast<std::size_t>(timeouts_.low_speed_bytes * timeouts_.low_speed_seconds);
+    const std::size_t least_in_window =
+        static_cast<std::size_t>(timeouts_.low_speed_bytes * timeouts_.low_speed_seconds);
     std::deque<std::pair<Clock::time_point, std::size_t>> samples{{start, 0}};
     std::unique_lock lock(request.mutex);
     for (;;) {

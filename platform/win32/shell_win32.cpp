@@ -38,8 +38,7 @@ bool StartProgram(std::wstring command_line) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);
@@ -88,8 +87,8 @@ class Win32Shell final : public Shell {
   }
 
   void WriteFile(const std::string& path, const std::string& content) override {
-    HANDLE file = CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ReportFailedStep("write", path);
     std::size_t written_total = 0;
     while (written_total < content.size()) {
@@ -107,8 +106,8 @@ class Win32Shell final : public Shell {
   bool OpenWebAddress(const std::string& address) override {
     if (address.empty()) return false;
     const std::wstring wide = GbkToWide(address);
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr,
-                                                                SW_SHOW));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOW));
     if (result > 32) return true;
     const std::wstring program_id = RegistryDefault(L".htm");
     if (program_id.empty()) return false;

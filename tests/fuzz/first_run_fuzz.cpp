@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::string_view kSuffix = "'>";
   const std::string page = gamebox::desktop::HomePageContent(host);
   FUZZ_CHECK(gamebox::fuzz::IsPrefix(page, kPrefix) && gamebox::fuzz::IsSuffix(page, kSuffix));
-  const std::string_view inner = std::string_view(page).substr(kPrefix.size(), page.size() - kPrefix.size() - kSuffix.size());
+  const std::string_view inner =
+      std::string_view(page).substr(kPrefix.size(), page.size() - kPrefix.size() - kSuffix.size());
   // A browser reads any byte below 0x80 as itself, whatever came before it.
   FUZZ_CHECK(inner.find_first_of("'\"<>") == std::string_view::npos);
   FUZZ_CHECK(Unescape(inner) == host);

@@ -12,9 +12,7 @@
 
 namespace {
 
-bool IsLowerHex(std::string_view s) {
-  return s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
+bool IsLowerHex(std::string_view s) { return s.find_first_not_of("0123456789abcdef") == std::string_view::npos; }
 
 std::int64_t Signed16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 
@@ -68,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string sign = portal::MakeRequestSign(terminal_id, site, key, time);
   FUZZ_CHECK(sign.size() == 32 && IsLowerHex(sign));
   // The signature is the digest of the four values side by side.
-  const gamebox::platform::Md5Digest digest = gamebox::platform::Md5(terminal_id + std::string(site) +
-                                                                     std::string(key) + time);
+  const gamebox::platform::Md5Digest digest =
+      gamebox::platform::Md5(terminal_id + std::string(site) + std::string(key) + time);
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < digest.size(); ++i)
     FUZZ_CHECK(sign[2 * i] == kHex[digest[i] >> 4] && sign[2 * i + 1] == kHex[digest[i] & 15]);
 
   // The address reads back into its fields.
   const std::string address = portal::MakeLobbyAddress(host, terminal_id, time, sign, "2.0");
-  const std::string expected_tail = "/client/index_2_0.asp?tid=" + terminal_id + "&time=" + time + "&sign=" + sign +
-                                    "&version=2.0";
+  const std::string expected_tail =
+      "/client/index_2_0.asp?tid=" + terminal_id + "&time=" + time + "&sign=" + sign + "&version=2.0";
   FUZZ_CHECK(address == std::string(host) + expected_tail);
   FUZZ_CHECK(address.find("&sign=", host.size()) == host.size() + 26 + 16 + 6 + time.size());
   return 0;

@@ -9,8 +9,8 @@ namespace {
 
 bool Trimmed(std::string_view s) {
   constexpr std::string_view kBlanks = " \t\r\n";
-  return s.empty() || (kBlanks.find(s.front()) == std::string_view::npos &&
-                       kBlanks.find(s.back()) == std::string_view::npos);
+  return s.empty() ||
+         (kBlanks.find(s.front()) == std::string_view::npos && kBlanks.find(s.back()) == std::string_view::npos);
 }
 
 }  // namespace

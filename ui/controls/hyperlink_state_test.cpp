@@ -49,8 +49,8 @@ TEST(DragRule, OnlyClientAreaPictureBoxesAndLabelsDrag) {
   EXPECT_TRUE(PressDragsWindow(lobby, {true}));
   EXPECT_TRUE(PressDragsWindow(lobby, {false, ControlKind::PictureBox}));
   EXPECT_TRUE(PressDragsWindow(lobby, {false, ControlKind::Label}));
-  for (ControlKind kind : {ControlKind::PictureButton, ControlKind::Hyperlink, ControlKind::PushButton,
-                           ControlKind::Browser}) {
+  for (ControlKind kind :
+       {ControlKind::PictureButton, ControlKind::Hyperlink, ControlKind::PushButton, ControlKind::Browser}) {
     EXPECT_FALSE(PressDragsWindow(lobby, {false, kind})) << static_cast<int>(kind);
   }
   // The close choice is not dragged by its client area at all.

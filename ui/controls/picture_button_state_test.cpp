@@ -19,10 +19,18 @@ struct Case {
   bool captures;
 };
 
-Step Move(bool inside) { return [=](PictureButtonState& s) { s.PointerMoved(inside); }; }
-Step Down(bool inside) { return [=](PictureButtonState& s) { s.LeftDown(inside); }; }
-Step Up(bool inside) { return [=](PictureButtonState& s) { s.LeftUp(inside); }; }
-Step Enable(bool on) { return [=](PictureButtonState& s) { s.SetEnabled(on); }; }
+Step Move(bool inside) {
+  return [=](PictureButtonState& s) { s.PointerMoved(inside); };
+}
+Step Down(bool inside) {
+  return [=](PictureButtonState& s) { s.LeftDown(inside); };
+}
+Step Up(bool inside) {
+  return [=](PictureButtonState& s) { s.LeftUp(inside); };
+}
+Step Enable(bool on) {
+  return [=](PictureButtonState& s) { s.SetEnabled(on); };
+}
 
 constexpr ButtonPictures kAll{true, true, false};
 constexpr ButtonPictures kNormalOnly{};
@@ -37,14 +45,25 @@ TEST(PictureButtonState, PictureAndCaptureAfterInput) {
       {"held, moved out and in", kAll, {Move(true), Down(true), Move(false), Move(true)}, ButtonPicture::Pressed, true},
       {"released outside", kAll, {Move(true), Down(true), Move(false), Up(false)}, ButtonPicture::Normal, false},
       {"clicked", kAll, {Move(true), Down(true), Up(true)}, ButtonPicture::Normal, false},
-      {"clicked, pointer moves on it", kAll, {Move(true), Down(true), Up(true), Move(true)}, ButtonPicture::Hover, true},
+      {"clicked, pointer moves on it",
+       kAll,
+       {Move(true), Down(true), Up(true), Move(true)},
+       ButtonPicture::Hover,
+       true},
       {"no hover picture", kNormalOnly, {Move(true)}, ButtonPicture::Normal, true},
       {"no pressed picture", kNormalOnly, {Move(true), Down(true)}, ButtonPicture::Normal, true},
       {"disabled without picture", kAll, {Enable(false)}, ButtonPicture::Normal, false},
       {"disabled with picture", {true, true, true}, {Enable(false)}, ButtonPicture::Disabled, false},
-      {"disabled ignores the mouse", {true, true, true}, {Enable(false), Move(true), Down(true)},
-       ButtonPicture::Disabled, false},
-      {"disabled while held", kAll, {Move(true), Down(true), Enable(false), Enable(true)}, ButtonPicture::Normal, false},
+      {"disabled ignores the mouse",
+       {true, true, true},
+       {Enable(false), Move(true), Down(true)},
+       ButtonPicture::Disabled,
+       false},
+      {"disabled while held",
+       kAll,
+       {Move(true), Down(true), Enable(false), Enable(true)},
+       ButtonPicture::Normal,
+       false},
   };
   for (const Case& c : cases) {
     PictureButtonState state(c.pictures);

@@ -4,8 +4,8 @@
 
 namespace gamebox::ui {
 namespace art {
-#define GAMEBOX_ART(id)                 \
-  extern const std::uint8_t id[];       \
+#define GAMEBOX_ART(id)           \
+  extern const std::uint8_t id[]; \
   extern const std::size_t id##_size;
 GAMEBOX_ART(close_normal_bmp)
 GAMEBOX_ART(close_hover_bmp)

@@ -23,7 +23,7 @@ inline constexpr Color kSystemColor{0, 0, 0, true};
 
 struct Font {
   std::string family_utf8{};  // empty: the system's default GUI font
-  int height = 0;           // character height in pixels; 0: the default
+  int height = 0;             // character height in pixels; 0: the default
 };
 
 struct ControlTemplate {

@@ -89,7 +89,10 @@ const WindowTemplate& Game() {
                .rect = {512, 408, 80, 24},
                .visible = false,
                .text_color = kLinkNormal},
-              {.kind = ControlKind::Browser, .name = Name(names::kBrowser), .rect = {0, 0, 1180, 820}, .tab_stop = true},
+              {.kind = ControlKind::Browser,
+               .name = Name(names::kBrowser),
+               .rect = {0, 0, 1180, 820},
+               .tab_stop = true},
           },
   };
   return game;

@@ -58,8 +58,12 @@ inline constexpr int kBorderSizing = 1;
 // The program's embedded images, as the templates name them and the resources hold them.
 enum class ImageId {
   None,
-  CloseNormal, CloseHover, ClosePressed,
-  MinimiseNormal, MinimiseHover, MinimisePressed,
+  CloseNormal,
+  CloseHover,
+  ClosePressed,
+  MinimiseNormal,
+  MinimiseHover,
+  MinimisePressed,
   Refresh,
   LobbyCorner,
   LobbyStrip,

@@ -66,9 +66,9 @@ class BrowserView {
   virtual std::string CurrentAddress() = 0;
   virtual std::string StatusText() = 0;  // the link under the pointer, or the last status
   virtual std::string Title() = 0;
-  virtual void SetSilent(bool silent) = 0;      // no dialog boxes of the engine's own
+  virtual void SetSilent(bool silent) = 0;  // no dialog boxes of the engine's own
   virtual void SetInputDisabled(bool disabled) = 0;
-  virtual void SetOffline(bool offline) = 0;    // pages from the cache only
+  virtual void SetOffline(bool offline) = 0;  // pages from the cache only
 };
 
 // One top-level window built from a template, with all its controls.
@@ -79,8 +79,8 @@ class NativeWindow {
 
   virtual void SetCaption(const std::string& caption) = 0;
   virtual std::string Caption() const = 0;
-  virtual Rect GetRect() const = 0;          // outer rectangle, screen coordinates
-  virtual void Move(const Rect& rect) = 0;   // MoveWindow with repaint
+  virtual Rect GetRect() const = 0;         // outer rectangle, screen coordinates
+  virtual void Move(const Rect& rect) = 0;  // MoveWindow with repaint
   virtual void Show(ShowCommand command) = 0;
   virtual bool IsVisible() const = 0;
   virtual bool IsMinimized() const = 0;
@@ -116,16 +116,14 @@ class WindowBackend {
   virtual ~WindowBackend() = default;
   // Builds the window hidden, at `rect`, with all controls; raises no event while
   // doing so. `events` outlives the window.
-  virtual std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect,
-                                                     WindowEvents& events) = 0;
+  virtual std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) = 0;
   virtual Size ScreenSize() = 0;
   // The work area (the screen less panels and docks) of the monitor that `around` lies
   // on, or of the primary monitor when it lies on none; screen coordinates.
   virtual Rect WorkArea(const Rect& around) = 0;
   virtual Point CursorPos() = 0;
   // A task-modal message box with no owner; runs its own message loop.
-  virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
-                                      MessageBoxKind kind) = 0;
+  virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) = 0;
   // Hides (false) or shows again (true) every message box the program has open; each
   // stays open with its answer still to come.
   virtual void ShowMessageBoxes(bool shown) = 0;

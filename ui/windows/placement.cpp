@@ -12,15 +12,12 @@ void Fit(int& position, int& extent, int start, int room, Oversize oversize) {
     return;
   }
   switch (oversize) {
-    case Oversize::kAtCorner:
-      position = start;
-      break;
+    case Oversize::kAtCorner: position = start; break;
     case Oversize::kShrinkToFit:
       position = start;
       extent = room;
       break;
-    case Oversize::kCentreOnScreen:
-      break;
+    case Oversize::kCentreOnScreen: break;
   }
 }
 

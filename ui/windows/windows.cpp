@@ -19,9 +19,7 @@ class Windows::Events final : public WindowEvents {
 
   void PositionChanged() override { Raise(&WindowHandlers::position_changed); }
   void SizeChanged() override { Raise(&WindowHandlers::size_changed); }
-  void VisibilityChanged(bool shown) override {
-    Raise(shown ? &WindowHandlers::shown : &WindowHandlers::hidden);
-  }
+  void VisibilityChanged(bool shown) override { Raise(shown ? &WindowHandlers::shown : &WindowHandlers::hidden); }
   bool CloseRequested(CloseReason reason) override;
   void NativeDestroyed() override;
   void Clicked(std::string_view control) override {
@@ -240,9 +238,7 @@ void Windows::SetPositionState(WindowKind kind, PositionState state) {
   if (!s || !s->native->IsVisible()) return;
   NativeWindow& w = *s->native;
   switch (state) {
-    case PositionState::Normal:
-      w.Show(ShowCommand::ShowNormal);
-      break;
+    case PositionState::Normal: w.Show(ShowCommand::ShowNormal); break;
     case PositionState::Centred: {
       if (w.IsMinimized() || w.IsMaximized()) w.Show(ShowCommand::Restore);
       const Rect r = w.GetRect();
@@ -250,9 +246,7 @@ void Windows::SetPositionState(WindowKind kind, PositionState state) {
       if (centred != r) w.Move(centred);
       break;
     }
-    case PositionState::Minimised:
-      w.Show(ShowCommand::Minimize);
-      break;
+    case PositionState::Minimised: w.Show(ShowCommand::Minimize); break;
     case PositionState::Maximised:
       if (s->border_style == kBorderSizing) {
         w.Show(ShowCommand::ShowMaximized);
@@ -380,8 +374,7 @@ void Windows::ReleaseHotkey(WindowKind kind, int id) {
   if (Slot* s = Living(kind); s && id != 0) s->native->UnregisterHotkey(id);
 }
 
-void Windows::SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file,
-                          const std::string& tip) {
+void Windows::SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
   if (Slot* s = Living(kind)) s->native->SetTrayIcon(id, ico_file, tip);
 }
 void Windows::RemoveTrayIcon(WindowKind kind, int id) {
@@ -406,8 +399,7 @@ Point Windows::CursorPos() const { return backend_.CursorPos(); }
 
 bool Windows::Confirm(const std::string& text) {
   if (exiting_) return false;
-  return backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Confirm) ==
-         MessageBoxAnswer::Ok;
+  return backend_.MessageBox(text, text::Texts().message_box_caption, MessageBoxKind::Confirm) == MessageBoxAnswer::Ok;
 }
 void Windows::Notice(const std::string& text) {
   if (exiting_) return;

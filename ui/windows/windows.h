@@ -120,8 +120,7 @@ class Windows {
   void ReleaseHotkey(WindowKind kind, int id);
 
   // The window's notification-area icon.
-  void SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file,
-                   const std::string& tip);
+  void SetTrayIcon(WindowKind kind, int id, std::span<const std::uint8_t> ico_file, const std::string& tip);
   void RemoveTrayIcon(WindowKind kind, int id);
   void TrackPopupMenu(WindowKind kind, std::string_view menu, Point at);
 

@@ -58,16 +58,30 @@ TEST_F(WindowsTest, WindowsLoadInsideTheWorkAreaOfTheirScreen) {
     Rect lobby, game, close_choice, splash;
   };
   const Case cases[] = {
-      {"1280x1024", {1280, 1024}, {}, {234, 210, 811, 604}, {50, 102, 1180, 820}, {456, 444, 368, 135},
+      {"1280x1024",
+       {1280, 1024},
+       {},
+       {234, 210, 811, 604},
+       {50, 102, 1180, 820},
+       {456, 444, 368, 135},
        {450, 387, 380, 250}},
       // The game window is larger than the screen: shrunk to it, its title bar on screen.
-      {"1024x768", {1024, 768}, {}, {106, 82, 811, 604}, {0, 0, 1024, 768}, {328, 316, 368, 135},
-       {322, 259, 380, 250}},
-      {"1366x768 with a bottom panel", {1366, 768}, {0, 0, 1366, 738}, {277, 82, 811, 604},
-       {93, 0, 1180, 738}, {499, 316, 368, 135}, {493, 259, 380, 250}},
+      {"1024x768", {1024, 768}, {}, {106, 82, 811, 604}, {0, 0, 1024, 768}, {328, 316, 368, 135}, {322, 259, 380, 250}},
+      {"1366x768 with a bottom panel",
+       {1366, 768},
+       {0, 0, 1366, 738},
+       {277, 82, 811, 604},
+       {93, 0, 1180, 738},
+       {499, 316, 368, 135},
+       {493, 259, 380, 250}},
       // Larger than everything: the lobby at the corner, the splash centred off screen.
-      {"800x600 with a top panel", {800, 600}, {0, 30, 800, 570}, {0, 30, 811, 604}, {0, 30, 800, 570},
-       {216, 232, 368, 135}, {210, 175, 380, 250}},
+      {"800x600 with a top panel",
+       {800, 600},
+       {0, 30, 800, 570},
+       {0, 30, 811, 604},
+       {0, 30, 800, 570},
+       {216, 232, 368, 135},
+       {210, 175, 380, 250}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,10 +162,8 @@ TEST_F(WindowsTest, CloseRequestAnswers) {
     bool allowed;
     bool destroyed;
   } cases[] = {
-      {std::nullopt, CloseReason::Request, true, true},
-      {true, CloseReason::Request, true, true},
-      {false, CloseReason::Request, false, false},
-      {false, CloseReason::EndSession, false, false},
+      {std::nullopt, CloseReason::Request, true, true},     {true, CloseReason::Request, true, true},
+      {false, CloseReason::Request, false, false},          {false, CloseReason::EndSession, false, false},
       {std::nullopt, CloseReason::EndSession, true, false},  // only asked; the session ends the process
   };
   for (const Case& c : cases) {
@@ -340,12 +352,12 @@ TEST(AutoReloadLimit, AllowsAFewReloadsInAnyMinute) {
     bool allowed;
   };
   const Step steps[] = {
-      {100, true}, {101, true}, {130, true},  // three in a row
-      {131, false}, {159, false},             // a fourth within the minute of the first
-      {160, true},                            // the first is a minute old: room for one
-      {161, true},                            // the second has gone too
-      {162, false},                           // the third (130) is still within the minute
-      {50, true},                             // the clock set back: a fresh start
+      {100, true},  {101, true},  {130, true},  // three in a row
+      {131, false}, {159, false},               // a fourth within the minute of the first
+      {160, true},                              // the first is a minute old: room for one
+      {161, true},                              // the second has gone too
+      {162, false},                             // the third (130) is still within the minute
+      {50, true},                               // the clock set back: a fresh start
   };
   AutoReloadLimit limit;
   for (const Step& step : steps) EXPECT_EQ(limit.Allow(step.at), step.allowed) << "at " << step.at;

@@ -34,9 +34,10 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-const std::map<std::string, WindowKind> kKinds = {
-    {"lobby", WindowKind::Lobby}, {"game", WindowKind::Game}, {"choice", WindowKind::CloseChoice},
-    {"splash", WindowKind::Splash}};
+const std::map<std::string, WindowKind> kKinds = {{"lobby", WindowKind::Lobby},
+                                                  {"game", WindowKind::Game},
+                                                  {"choice", WindowKind::CloseChoice},
+                                                  {"splash", WindowKind::Splash}};
 
 std::string NameOf(WindowKind kind) {
   for (const auto& [name, k] : kKinds)

@@ -182,18 +182,26 @@ gboolean OnCommand(GIOChannel* channel, GIOCondition condition, gpointer data) {
   const std::string word = command.substr(0, space);
   const std::string arg = space == std::string::npos ? "" : command.substr(space + 1);
   gamebox::ui::BrowserView* b = events->browser;
-  if (word == "navigate") b->Navigate(Utf8ToGbk(arg));
-  else if (word == "status") Say("status " + GbkToUtf8(b->StatusText()));
-  else if (word == "title") Say("pagetitle " + GbkToUtf8(b->Title()));
-  else if (word == "address") Say("address " + GbkToUtf8(b->CurrentAddress()));
-  else if (word == "silent") b->SetSilent(arg == "1");
-  else if (word == "disable") b->SetInputDisabled(arg == "1");
-  else if (word == "offline") b->SetOffline(arg == "1");
+  if (word == "navigate")
+    b->Navigate(Utf8ToGbk(arg));
+  else if (word == "status")
+    Say("status " + GbkToUtf8(b->StatusText()));
+  else if (word == "title")
+    Say("pagetitle " + GbkToUtf8(b->Title()));
+  else if (word == "address")
+    Say("address " + GbkToUtf8(b->CurrentAddress()));
+  else if (word == "silent")
+    b->SetSilent(arg == "1");
+  else if (word == "disable")
+    b->SetInputDisabled(arg == "1");
+  else if (word == "offline")
+    b->SetOffline(arg == "1");
   else if (word == "sync") {
     // Everything the X server sent before now (pointer clicks included) is handled.
     gdk_display_sync(gdk_display_get_default());
     while (gtk_events_pending()) gtk_main_iteration();
-  } else if (word == "quit") gtk_main_quit();
+  } else if (word == "quit")
+    gtk_main_quit();
   if (!word.empty() && word != "quit") Say("done " + word);
   return TRUE;
 }
@@ -212,16 +220,22 @@ int main(int argc, char** argv) {
       const size_t n = std::strlen(name);
       return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
     };
-    if (const char* v = value("--url=")) rules.url = v;
-    else if (const char* v = value("--cancel-containing=")) rules.cancel.push_back(v);
-    else if (const char* v = value("--ask-containing=")) rules.ask.push_back(v);
-    else if (const char* v = value("--hand-off=")) rules.hand_off.push_back(v);
+    if (const char* v = value("--url="))
+      rules.url = v;
+    else if (const char* v = value("--cancel-containing="))
+      rules.cancel.push_back(v);
+    else if (const char* v = value("--ask-containing="))
+      rules.ask.push_back(v);
+    else if (const char* v = value("--hand-off="))
+      rules.hand_off.push_back(v);
     else if (const char* v = value("--navigate-instead=")) {
       const std::string pair = v;
       const size_t eq = pair.find('=');
       if (eq != std::string::npos) rules.instead.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
-    } else if (arg == "--deny-new-window") rules.deny_new_window = true;
-    else if (arg == "--silent") rules.silent = true;
+    } else if (arg == "--deny-new-window")
+      rules.deny_new_window = true;
+    else if (arg == "--silent")
+      rules.silent = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;

@@ -22,8 +22,8 @@ namespace {
 void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scale, std::vector<std::uint8_t>& out) {
   g_autoptr(GdkPixbuf) scaled = gdk_pixbuf_scale_simple(frame, logical_width, logical_height, GDK_INTERP_BILINEAR);
   if (scaled && scale > 1) {
-    GdkPixbuf* blocks = gdk_pixbuf_scale_simple(scaled, logical_width * scale, logical_height * scale,
-                                                GDK_INTERP_NEAREST);
+    GdkPixbuf* blocks =
+        gdk_pixbuf_scale_simple(scaled, logical_width * scale, logical_height * scale, GDK_INTERP_NEAREST);
     g_object_unref(scaled);
     scaled = blocks;
   }
@@ -104,7 +104,8 @@ void AnimationPlayer::Run() {
   GTimeVal start{};
   const auto t0 = std::chrono::steady_clock::now();
   auto now_timeval = [&] {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     GTimeVal tv{static_cast<glong>(us / 1000000), static_cast<glong>(us % 1000000)};
     return tv;
   };

@@ -86,8 +86,8 @@ Point GtkBackend::CursorPos() {
 
 MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
   const std::string text_utf8 = platform::GbkToUtf8(text);
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
-                                             "%s", text_utf8.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text_utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), platform::GbkToUtf8(caption).c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

@@ -132,8 +132,7 @@ void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
   g_autoptr(WebKitNetworkProxySettings) settings =
       webkit_network_proxy_settings_new(http, ignore.empty() ? nullptr : ignore_list.data());
   if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", https);
-  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
-                                                         settings);
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
 }
 
 // One context (one network process, cache and cookie store) for every view.
@@ -150,9 +149,7 @@ WebKitWebContext* SharedContext() {
 
 GtkWidget* OpenEngineWindow(WebKitWebView* related);
 
-GtkWidget* OnEngineCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
-  return OpenEngineWindow(view);
-}
+GtkWidget* OnEngineCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) { return OpenEngineWindow(view); }
 
 void OnEngineReadyToShow(WebKitWebView* view, gpointer) {
   GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -165,9 +162,7 @@ void OnEngineReadyToShow(WebKitWebView* view, gpointer) {
   gtk_widget_show_all(window);
 }
 
-void OnEngineClose(WebKitWebView* view, gpointer) {
-  gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-}
+void OnEngineClose(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
 
 void OnEngineTitle(WebKitWebView* view, GParamSpec*, gpointer window) {
   const char* title = webkit_web_view_get_title(view);
@@ -179,9 +174,8 @@ void OnEngineTitle(WebKitWebView* view, GParamSpec*, gpointer window) {
 // raises no program event: it is the engine's window, not the program's.
 GtkWidget* OpenEngineWindow(WebKitWebView* related) {
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                            "user-content-manager", content, "settings",
-                                            webkit_web_view_get_settings(related), nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                            content, "settings", webkit_web_view_get_settings(related), nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -202,14 +196,13 @@ class Browser final : public WebKitBrowser {
  public:
   Browser(WindowEvents& events, std::string control)
       : events_(events), control_(std::move(control)), content_(webkit_user_content_manager_new()) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content(), script);
     g_signal_connect(content(), (std::string("script-message-with-reply-received::") + kLinkChannel).c_str(),
                      G_CALLBACK(OnLinkMessage), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content(), kLinkChannel,
-                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content(), kLinkChannel, nullptr);
 
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Every new-window request reaches the program, timers' window.open too.
@@ -221,12 +214,10 @@ class Browser final : public WebKitBrowser {
     WebKitWebView* created;
     if (related) {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view(),
-                                             "user-content-manager", content(), "settings", settings,
-                                             nullptr));
+                                             "user-content-manager", content(), "settings", settings, nullptr));
     } else {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                             "user-content-manager", content(), "settings", settings,
-                                             nullptr));
+                                             "user-content-manager", content(), "settings", settings, nullptr));
     }
     // The floating reference becomes ours; the window's container takes one of its own.
     view_ = Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(created)));
@@ -294,8 +285,8 @@ class Browser final : public WebKitBrowser {
     return go && !(offline_ && IsNetworkAddress(target_utf8 ? target_utf8 : ""));
   }
 
-  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer self) {
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
     // A new-window decision belongs to the window that is about to be asked for
     // (`create`); responses are the engine's affair.
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -323,8 +314,8 @@ class Browser final : public WebKitBrowser {
     return TRUE;
   }
 
-  static gboolean OnLinkMessage(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, gpointer self) {
+  static gboolean OnLinkMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer self) {
     auto* browser = static_cast<Browser*>(self);
     std::shared_ptr<bool> alive = browser->alive_;
     // Both must outlive the handler's nested loops.
@@ -367,14 +358,11 @@ class Browser final : public WebKitBrowser {
   static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     if (!static_cast<Browser*>(self)->silent_) return FALSE;
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
       case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never blocked
         break;
-      default:
-        break;
+      default: break;
     }
     return TRUE;
   }
@@ -417,9 +405,9 @@ class Browser final : public WebKitBrowser {
     const bool reloads = events_.BrowserProcessEnded(control_);
     // The address without its query: a lobby address carries its signature there.
     const std::string_view shown(end.shown);
-    platform::Diagnose("page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
-                       reloads ? "the view loads its page again: " : "not again: ",
-                       shown.substr(0, shown.find_first_of("?#")));
+    platform::Diagnose(
+        "page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
+        reloads ? "the view loads its page again: " : "not again: ", shown.substr(0, shown.find_first_of("?#")));
   }
 
   WindowEvents& events_;

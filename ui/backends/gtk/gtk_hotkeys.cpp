@@ -64,7 +64,8 @@ bool HotkeyGrabs::RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int
   GdkDisplay* gdk_display = gdk_display_get_default();
   const Window root = DefaultRootWindow(display);
   gdk_x11_display_error_trap_push(gdk_display);
-  for (unsigned extra : kIgnoredMasks) XGrabKey(display, keycode, mask | extra, root, False, GrabModeAsync, GrabModeAsync);
+  for (unsigned extra : kIgnoredMasks)
+    XGrabKey(display, keycode, mask | extra, root, False, GrabModeAsync, GrabModeAsync);
   XSync(display, False);
   if (gdk_x11_display_error_trap_pop(gdk_display) != 0) {
     // Another client holds the key (BadAccess): give back the variants we did get.
@@ -83,7 +84,8 @@ void HotkeyGrabs::Ungrab(const Grab& grab) {
   Display* display = XDisplay();
   GdkDisplay* gdk_display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(gdk_display);
-  for (unsigned extra : kIgnoredMasks) XUngrabKey(display, grab.keycode, grab.modifiers | extra, DefaultRootWindow(display));
+  for (unsigned extra : kIgnoredMasks)
+    XUngrabKey(display, grab.keycode, grab.modifiers | extra, DefaultRootWindow(display));
   XSync(display, False);
   gdk_x11_display_error_trap_pop_ignored(gdk_display);
 }

@@ -213,11 +213,11 @@ class GtkNativeWindow final : public NativeWindow {
   static void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
   GtkWidget* BuildControl(GtkControl& control);
   void ConnectDrag(GtkWidget* widget, bool client_area, ControlKind kind);
-  Extents FrameExtents() const;   // what the frame adds around the client area
-  Extents QueryFrameExtents();    // asks the window manager and waits (bounded) for its answer
-  bool FrameExtentsChanged();     // the frame the window manager has set differs from the one assumed
+  Extents FrameExtents() const;  // what the frame adds around the client area
+  Extents QueryFrameExtents();   // asks the window manager and waits (bounded) for its answer
+  bool FrameExtentsChanged();    // the frame the window manager has set differs from the one assumed
   bool CoversItsMonitor(const Rect& rect) const;
-  bool MeasuredFrameChanged();    // the same from the frame window, where the manager sets no extents
+  bool MeasuredFrameChanged();  // the same from the frame window, where the manager sets no extents
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();
@@ -235,7 +235,6 @@ class GtkNativeWindow final : public NativeWindow {
   bool AwaitingFirstPaint() const { return awaiting_first_paint_; }
 
  private:
-
   GtkBackend& backend_;
   const WindowTemplate& tmpl_;
   WindowEvents& events_;
@@ -248,15 +247,15 @@ class GtkNativeWindow final : public NativeWindow {
   bool decorated_ = false;
   Extents decorated_extents_;  // the frame's extents while the window is decorated
   bool have_extents_ = false;
-  Rect rect_;                  // the outer rectangle as the core last knew it
-  Rect pending_rect_;          // the target of our last move, until the frame got there
+  Rect rect_;          // the outer rectangle as the core last knew it
+  Rect pending_rect_;  // the target of our last move, until the frame got there
   gint64 pending_deadline_ = 0;
   bool moved_again_ = false;  // the one corrective move after the window manager's placement
   guint recheck_source_ = 0;
   guint refit_source_ = 0;
   bool shown_once_ = false;
   bool awaiting_first_paint_ = false;  // shown, and not drawn since
-  bool wm_full_screen_ = false;  // in the window manager's full-screen state (see Move)
+  bool wm_full_screen_ = false;        // in the window manager's full-screen state (see Move)
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;
@@ -290,7 +289,7 @@ class GtkBackend final : public WindowBackend {
 
  private:
   std::vector<GtkNativeWindow*> windows_;  // in creation order
-  std::vector<GtkWidget*> open_boxes_;  // the message boxes waiting for an answer, innermost last
+  std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
 };
 

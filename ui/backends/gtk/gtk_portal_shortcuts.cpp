@@ -56,7 +56,7 @@ bool ShortcutFor(int modifiers, int virtual_key, std::string& id, std::string& t
 void HotkeyDiagnostic(const char* line) { platform::Diagnose(line); }
 
 PortalShortcuts* PortalShortcuts::ForSession() {
-  static PortalShortcuts* portal = [] () -> PortalShortcuts* {
+  static PortalShortcuts* portal = []() -> PortalShortcuts* {
     if (!WaylandSession()) {
       HotkeyDiagnostic("hotkeys: X11 key grabs (not a Wayland session)");
       return nullptr;
@@ -66,10 +66,10 @@ PortalShortcuts* PortalShortcuts::ForSession() {
       HotkeyDiagnostic("hotkeys: X11 key grabs (Wayland session without a session bus)");
       return nullptr;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
+                                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (!reply) {
       HotkeyDiagnostic("hotkeys: X11 key grabs (the desktop offers no global-shortcuts portal)");
       g_object_unref(bus);
@@ -163,8 +163,8 @@ void PortalShortcuts::Bind() {
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(NextToken().c_str()));
   g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
-                         g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                         nullptr, &PortalShortcuts::OnCallDone, this);
+                         g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         &PortalShortcuts::OnCallDone, this);
 }
 
 void PortalShortcuts::OnCallDone(GObject* source, GAsyncResult* result, gpointer self) {

@@ -17,8 +17,8 @@ Rect GtkBackend::WorkArea(const Rect& around) {
   if (monitor) {
     GdkRectangle geometry;
     gdk_monitor_get_geometry(monitor, &geometry);
-    const bool holds = x >= geometry.x && x < geometry.x + geometry.width && y >= geometry.y &&
-                       y < geometry.y + geometry.height;
+    const bool holds =
+        x >= geometry.x && x < geometry.x + geometry.width && y >= geometry.y && y < geometry.y + geometry.height;
     if (!holds) monitor = nullptr;
   }
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
@@ -41,9 +41,9 @@ bool WindowManagerIgnoresMoves() {
 
 bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) const {
   GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, rect.left + rect.width / 2,
-                                                                    rect.top + rect.height / 2)
-                                : nullptr;
+  GdkMonitor* monitor =
+      display ? gdk_display_get_monitor_at_point(display, rect.left + rect.width / 2, rect.top + rect.height / 2)
+              : nullptr;
   if (!monitor) return false;
   GdkRectangle g;
   gdk_monitor_get_geometry(monitor, &g);

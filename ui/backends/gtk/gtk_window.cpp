@@ -92,8 +92,8 @@ gboolean DrawLabel(GtkWidget* widget, cairo_t* cr, gpointer data) {
   FillBackground(widget, cr, c->tmpl->background, w, h);
   g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(widget, c->tmpl->text_utf8.c_str());
   if (!c->tmpl->font.family_utf8.empty() || c->tmpl->font.height > 0) {
-    g_autoptr(PangoFontDescription) font = pango_font_description_copy(pango_context_get_font_description(
-        pango_layout_get_context(layout)));
+    g_autoptr(PangoFontDescription) font =
+        pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
     if (!c->tmpl->font.family_utf8.empty()) pango_font_description_set_family(font, c->tmpl->font.family_utf8.c_str());
     if (c->tmpl->font.height > 0) pango_font_description_set_absolute_size(font, c->tmpl->font.height * PANGO_SCALE);
     pango_font_description_set_weight(font, PANGO_WEIGHT_NORMAL);
@@ -183,9 +183,9 @@ void PictureBoxMapped(GtkWidget* widget, gpointer data) {
   GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(widget));
   if (!bin || !gdk_window_ensure_native(bin)) return;
   const auto gif = ImageBytes(c->tmpl->picture);
-  c->animation = std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)),
-                                                   X11WindowId(bin), c->size.width, c->size.height,
-                                                   gtk_widget_get_scale_factor(widget), gif);
+  c->animation =
+      std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)), X11WindowId(bin),
+                                        c->size.width, c->size.height, gtk_widget_get_scale_factor(widget), gif);
 }
 
 GtkCssProvider* PushButtonCss() {
@@ -206,12 +206,8 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   caption_ = platform::Utf8ToGbk(tmpl.caption_utf8);
   gtk_window_set_title(GTK_WINDOW(window_), tmpl.caption_utf8.c_str());
   switch (tmpl.frame) {
-    case Frame::None:
-      gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-      break;
-    case Frame::Sizing:
-      gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
-      break;
+    case Frame::None: gtk_window_set_decorated(GTK_WINDOW(window_), FALSE); break;
+    case Frame::Sizing: gtk_window_set_resizable(GTK_WINDOW(window_), TRUE); break;
     case Frame::ToolWindow:
       gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
       gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
@@ -304,7 +300,8 @@ GtkControl* GtkNativeWindow::Find(std::string_view name) const {
 
 void GtkNativeWindow::ConnectDrag(GtkWidget* widget, bool client_area, ControlKind kind) {
   if (!PressDragsWindow(tmpl_, PressTarget{client_area, kind})) return;
-  g_signal_connect(widget, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+  g_signal_connect(widget, "button-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
                      auto* w = static_cast<GtkNativeWindow*>(self);
                      if (event->button != 1 || event->type != GDK_BUTTON_PRESS || !w->enabled_) return FALSE;
                      gtk_window_begin_move_drag(GTK_WINDOW(w->window_), 1, static_cast<int>(event->x_root),
@@ -379,8 +376,7 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
       if (c.browser) w = c.browser->widget();
       break;
     }
-    case ControlKind::Volume:
-      break;  // invisible: nothing on the screen
+    case ControlKind::Volume: break;  // invisible: nothing on the screen
   }
   return w;
 }
@@ -421,8 +417,7 @@ bool GtkNativeWindow::FrameExtentsChanged() {
   LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_window), e);
   const Extents now{e[0], e[1], e[2], e[3]};
   const Extents& was = decorated_extents_;
-  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
-      now.bottom == was.bottom)
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top && now.bottom == was.bottom)
     return false;
   decorated_extents_ = now;
   have_extents_ = true;
@@ -443,8 +438,7 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
   if (now.left + now.right + now.top + now.bottom == 0) return false;
   const Extents& was = decorated_extents_;
-  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top &&
-      now.bottom == was.bottom)
+  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top && now.bottom == was.bottom)
     return false;
   decorated_extents_ = now;
   have_extents_ = true;
@@ -559,9 +553,7 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool was_iconified = iconified_, was_maximized = maximized_;
   GtkWindow* w = GTK_WINDOW(window_);
   switch (command) {
-    case ShowCommand::Hide:
-      gtk_widget_hide(window_);
-      break;
+    case ShowCommand::Hide: gtk_widget_hide(window_); break;
     case ShowCommand::Show:
       // In its current state: a minimised window comes back minimised.
       if (!was_visible && iconified_) gtk_window_iconify(w);

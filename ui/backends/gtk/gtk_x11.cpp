@@ -69,8 +69,8 @@ bool QueryX11FrameExtents(GdkWindow* window, int extents[4]) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     gdk_x11_display_error_trap_push(gdk_display);
-    const int status = XGetWindowProperty(display, xid, frame_extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                                          &count, &after, &data);
+    const int status = XGetWindowProperty(display, xid, frame_extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                          &after, &data);
     gdk_x11_display_error_trap_pop_ignored(gdk_display);
     if (status == Success && data && format == 32 && count == 4) {
       const auto* v = reinterpret_cast<const unsigned long*>(data);

@@ -19,8 +19,7 @@ namespace {
 constexpr Rect kMinimisedRect{-32000, -32000, 160, 28};
 }  // namespace
 
-MemoryWindow::MemoryWindow(MemoryBackend& backend, const WindowTemplate& tmpl, Rect rect,
-                           WindowEvents& events)
+MemoryWindow::MemoryWindow(MemoryBackend& backend, const WindowTemplate& tmpl, Rect rect, WindowEvents& events)
     : backend_(backend),
       events_(events),
       kind_(tmpl.kind),
@@ -59,9 +58,7 @@ void MemoryWindow::Show(ShowCommand command) {
   const Rect before = GetRect();
   const bool was_visible = visible_;
   switch (command) {
-    case ShowCommand::Hide:
-      visible_ = false;
-      break;
+    case ShowCommand::Hide: visible_ = false; break;
     case ShowCommand::Show:
       visible_ = true;
       ++activations_;
@@ -168,8 +165,7 @@ Rect MemoryBackend::WorkArea(const Rect& around) {
 }
 MemoryBackend::~MemoryBackend() = default;
 
-std::unique_ptr<NativeWindow> MemoryBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect,
-                                                          WindowEvents& events) {
+std::unique_ptr<NativeWindow> MemoryBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) {
   auto window = std::make_unique<MemoryWindow>(*this, tmpl, rect, events);
   windows_.push_back(window.get());
   ++created_[tmpl.kind];
@@ -178,8 +174,7 @@ std::unique_ptr<NativeWindow> MemoryBackend::CreateWindow(const WindowTemplate& 
   return window;
 }
 
-MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::string& caption,
-                                           MessageBoxKind kind) {
+MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
   message_boxes_.push_back({text, caption, kind});
   Log("messagebox");
   if (answers_.empty()) return MessageBoxAnswer::Cancel;

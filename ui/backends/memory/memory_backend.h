@@ -142,14 +142,12 @@ class MemoryBackend final : public WindowBackend {
   ~MemoryBackend() override;
 
   // WindowBackend
-  std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect,
-                                             WindowEvents& events) override;
+  std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override { return screen_; }
   // The scripted work area; the whole screen unless set.
   Rect WorkArea(const Rect& around) override;
   Point CursorPos() override { return cursor_; }
-  MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
-                              MessageBoxKind kind) override;
+  MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
   void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override { quit_ = true; }

@@ -83,8 +83,7 @@ Win32Backend::~Win32Backend() {
   if (messages_) DestroyWindow(messages_);
 }
 
-std::unique_ptr<NativeWindow> Win32Backend::CreateWindow(const WindowTemplate& tmpl, Rect rect,
-                                                         WindowEvents& events) {
+std::unique_ptr<NativeWindow> Win32Backend::CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) {
   auto window = std::make_unique<Win32Window>(*this, tmpl, events);
   if (!window->Build(rect)) return nullptr;
   return window;
@@ -205,8 +204,6 @@ void Win32Backend::RunNestedLoop(const std::function<bool()>& done) {
   }
 }
 
-std::unique_ptr<WindowBackend> CreateBackend(HINSTANCE instance) {
-  return std::make_unique<Win32Backend>(instance);
-}
+std::unique_ptr<WindowBackend> CreateBackend(HINSTANCE instance) { return std::make_unique<Win32Backend>(instance); }
 
 }  // namespace gamebox::ui::win32

@@ -79,8 +79,7 @@ void Win32Window::CreateControl(Control& c, HWND parent, int id) {
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | visible;
   auto* menu_id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
   switch (t.kind) {
-    case ControlKind::Volume:
-      return;  // no window: the mixer binding lives in the core
+    case ControlKind::Volume: return;  // no window: the mixer binding lives in the core
     case ControlKind::PushButton:
       c.hwnd = CreateWindowExW(0, L"BUTTON", Utf8ToWide(t.text_utf8).c_str(),
                                child | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, t.rect.left,
@@ -95,8 +94,7 @@ void Win32Window::CreateControl(Control& c, HWND parent, int id) {
       if (c.browser) backend_.AddBrowser(c.browser.get());
       return;
     }
-    default:
-      break;
+    default: break;
   }
   c.hwnd = CreateWindowExW(0, kControlClass, L"", child, t.rect.left, t.rect.top, t.rect.width, t.rect.height, parent,
                            menu_id, backend_.instance(), nullptr);
@@ -173,8 +171,7 @@ void Win32Window::PaintControl(Control& c, HDC target) {
       SelectObject(dc, old);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -201,8 +198,7 @@ LRESULT Win32Window::HandleControl(Control& c, UINT message, WPARAM wparam, LPAR
       EndPaint(c.hwnd, &paint);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_SETCURSOR:
       if (t.kind == ControlKind::Hyperlink) {
         SetCursor(LoadCursorW(nullptr, kHandCursor));
@@ -271,8 +267,7 @@ LRESULT Win32Window::HandleControl(Control& c, UINT message, WPARAM wparam, LPAR
       c.button.SetEnabled(wparam != FALSE);
       InvalidateRect(c.hwnd, nullptr, FALSE);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(c.hwnd, message, wparam, lparam);
 }

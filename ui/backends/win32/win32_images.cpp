@@ -19,9 +19,12 @@ unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, un
   PropVariantInit(&value);
   unsigned result = fallback;
   if (SUCCEEDED(reader->GetMetadataByName(name, &value))) {
-    if (value.vt == VT_UI2) result = value.uiVal;
-    else if (value.vt == VT_UI1) result = value.bVal;
-    else if (value.vt == VT_UI4) result = value.ulVal;
+    if (value.vt == VT_UI2)
+      result = value.uiVal;
+    else if (value.vt == VT_UI1)
+      result = value.bVal;
+    else if (value.vt == VT_UI4)
+      result = value.ulVal;
   }
   PropVariantClear(&value);
   return result;
@@ -120,8 +123,7 @@ std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file) {
   return picture;
 }
 
-void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height,
-               bool stretch) {
+void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height, bool stretch) {
   if (picture.frames.empty()) return;
   HBITMAP bitmap = picture.frames[frame % picture.frames.size()].bitmap;
   HDC memory = CreateCompatibleDC(dc);
@@ -144,8 +146,8 @@ HICON IconFromFile(std::span<const std::uint8_t> ico_file, int size) {
   const unsigned length = dword(6 + 8);
   const unsigned offset = dword(6 + 12);
   if (offset > ico_file.size() || length > ico_file.size() - offset) return nullptr;
-  return CreateIconFromResourceEx(const_cast<PBYTE>(ico_file.data() + offset), length, TRUE, 0x00030000, size,
-                                  size, LR_DEFAULTCOLOR);
+  return CreateIconFromResourceEx(const_cast<PBYTE>(ico_file.data() + offset), length, TRUE, 0x00030000, size, size,
+                                  LR_DEFAULTCOLOR);
 }
 
 }  // namespace gamebox::ui::win32

@@ -34,8 +34,7 @@ class Picture {
 std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file);
 
 // Draws a frame at (x, y) at its natural size or stretched to `width` × `height`.
-void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height,
-               bool stretch);
+void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height, bool stretch);
 
 // An icon of about `size` pixels from the first image of an icon file; null when
 // the bytes are no icon file.

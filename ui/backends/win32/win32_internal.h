@@ -118,10 +118,10 @@ class Win32Backend final : public WindowBackend {
     return {p.x, p.y};
   }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override {
-    const UINT flags = kind == MessageBoxKind::Confirm ? (MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL)
-                                                       : (MB_OK | MB_TASKMODAL);
-    const int answer = MessageBoxW(nullptr, platform::GbkToWide(text).c_str(),
-                                   platform::GbkToWide(caption).c_str(), flags);
+    const UINT flags =
+        kind == MessageBoxKind::Confirm ? (MB_OKCANCEL | MB_DEFBUTTON2 | MB_TASKMODAL) : (MB_OK | MB_TASKMODAL);
+    const int answer =
+        MessageBoxW(nullptr, platform::GbkToWide(text).c_str(), platform::GbkToWide(caption).c_str(), flags);
     return answer == IDOK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
   }
   void ShowMessageBoxes(bool shown) override;
@@ -188,9 +188,7 @@ class Win32Window final : public NativeWindow {
   HWND hwnd() const { return hwnd_; }
 
   NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(hwnd_); }
-  void SetCaption(const std::string& caption) override {
-    SetWindowTextW(hwnd_, platform::GbkToWide(caption).c_str());
-  }
+  void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd_, platform::GbkToWide(caption).c_str()); }
   std::string Caption() const override {
     const int length = GetWindowTextLengthW(hwnd_);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');

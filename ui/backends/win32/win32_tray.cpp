@@ -54,9 +54,9 @@ void Win32Window::TrackPopupMenu(std::string_view menu, Point at) {
     AppendMenuW(popup, MF_STRING, i + 1, Utf8ToWide(found->items_utf8[i]).c_str());
   }
   const std::string name = found->name;
-  const int chosen = static_cast<int>(::TrackPopupMenu(
-      popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, hwnd_,
-      nullptr));
+  const int chosen = static_cast<int>(
+      ::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y,
+                       0, hwnd_, nullptr));
   DestroyMenu(popup);
   if (chosen > 0) events_.MenuItemChosen(name, chosen - 1);
 }

@@ -10,12 +10,8 @@ bool Win32Window::Build(Rect rect) {
   DWORD style = WS_CLIPCHILDREN;
   DWORD ex_style = 0;
   switch (tmpl_.frame) {
-    case Frame::None:
-      style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
-      break;
-    case Frame::Sizing:
-      style |= WS_OVERLAPPEDWINDOW;
-      break;
+    case Frame::None: style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX; break;
+    case Frame::Sizing: style |= WS_OVERLAPPEDWINDOW; break;
     case Frame::ToolWindow:
       style |= WS_CAPTION | WS_SYSMENU;
       ex_style |= WS_EX_TOOLWINDOW;
@@ -24,8 +20,8 @@ bool Win32Window::Build(Rect rect) {
   if (tmpl_.taskbar_button && tmpl_.frame != Frame::ToolWindow) ex_style |= WS_EX_APPWINDOW;
   if (!tmpl_.taskbar_button) ex_style |= WS_EX_TOOLWINDOW;
   background_ = backend_.PictureFor(tmpl_.background_image);
-  hwnd_ = CreateWindowExW(ex_style, kTopLevelClass, Utf8ToWide(tmpl_.caption_utf8).c_str(), style, rect.left,
-                          rect.top, rect.width, rect.height, nullptr, nullptr, backend_.instance(), this);
+  hwnd_ = CreateWindowExW(ex_style, kTopLevelClass, Utf8ToWide(tmpl_.caption_utf8).c_str(), style, rect.left, rect.top,
+                          rect.width, rect.height, nullptr, nullptr, backend_.instance(), this);
   if (!hwnd_) return false;
   backend_.AddWindow(this);
 
@@ -37,8 +33,8 @@ bool Win32Window::Build(Rect rect) {
     c->rect = t.rect;
     c->link_caption = platform::Utf8ToGbk(t.text_utf8);
     c->link_address = t.address;
-    c->button = PictureButtonState(ButtonPictures{t.hover != ImageId::None, t.pressed != ImageId::None,
-                                                  t.disabled != ImageId::None});
+    c->button = PictureButtonState(
+        ButtonPictures{t.hover != ImageId::None, t.pressed != ImageId::None, t.disabled != ImageId::None});
     controls_.push_back(std::move(c));
   }
   int id = 1;
@@ -136,15 +132,12 @@ LRESULT Win32Window::HandleTopLevel(UINT message, WPARAM wparam, LPARAM lparam) 
       if (hit == HTCLIENT && PressDragsWindow(tmpl_, PressTarget{true, ControlKind::PictureBox})) return HTCAPTION;
       return hit;
     }
-    case WM_ERASEBKGND:
-      PaintWindowBackground(reinterpret_cast<HDC>(wparam));
-      return 1;
+    case WM_ERASEBKGND: PaintWindowBackground(reinterpret_cast<HDC>(wparam)); return 1;
     case WM_CLOSE:
       // The core decides, and destroys the window itself when it agrees.
       if (!destroying_) events_.CloseRequested(CloseReason::Request);
       return 0;
-    case WM_QUERYENDSESSION:
-      return destroying_ || events_.CloseRequested(CloseReason::EndSession) ? TRUE : FALSE;
+    case WM_QUERYENDSESSION: return destroying_ || events_.CloseRequested(CloseReason::EndSession) ? TRUE : FALSE;
     case WM_SHOWWINDOW:
       if (!creating_ && !destroying_) events_.VisibilityChanged(wparam != FALSE);
       break;
@@ -154,12 +147,8 @@ LRESULT Win32Window::HandleTopLevel(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_MOVE:
       if (!creating_ && !destroying_) events_.PositionChanged();
       break;
-    case WM_HOTKEY:
-      events_.HotkeyPressed(static_cast<int>(wparam));
-      return 0;
-    case kTrayCallbackMessage:
-      events_.TrayNotification(LOWORD(lparam));
-      return 0;
+    case WM_HOTKEY: events_.HotkeyPressed(static_cast<int>(wparam)); return 0;
+    case kTrayCallbackMessage: events_.TrayNotification(LOWORD(lparam)); return 0;
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
         if (Control* c = FindByHandle(reinterpret_cast<HWND>(lparam))) events_.Clicked(c->tmpl->name);
@@ -177,8 +166,7 @@ LRESULT Win32Window::HandleTopLevel(UINT message, WPARAM wparam, LPARAM lparam) 
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
