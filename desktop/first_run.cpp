@@ -23,7 +23,7 @@ std::string EscapeForHtmlAttribute(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) {
       // A two-byte character: its trail byte (0x40 and up) is never markup. A lead byte
       // before a lower byte is no character, and a browser reads that byte as itself.
@@ -80,7 +80,7 @@ bool HoldsNoPathSyntax(std::string_view name, bool two_byte_aware) {
   if (two_byte_aware ? text::Contains(name, "..") : name.find("..") != std::string_view::npos) return false;
   constexpr std::string_view kForbidden = "/\\<>:\"|?*";
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const auto c = static_cast<unsigned char>(name[i]);
     if (c >= 0x80) {
       if (two_byte_aware) ++i;  // its trail byte may equal "\" or "|" without being one
       continue;

@@ -166,7 +166,7 @@ void GameWindow::OnHotkeyPressed(int id, int /*unused*/) {
   // Every entry is compared, by index: an action's question runs a nested loop in
   // which a new window may register new identifiers, and the later entries are
   // compared with those. A press never carries 0, the id of a failed registration.
-  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
+  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {  // NOLINT(modernize-loop-convert): see above
     if (hotkeys_[i].id == id) (this->*hotkeys_[i].action)();
   }
 }

@@ -55,7 +55,7 @@ class LobbyTest : public ::testing::Test {
     backend.WhileModal([this] { Choice()->Click("最小化到托盘"); });
     Lobby().Click("关闭按钮");
   }
-  bool TrayIconPresent() { return Lobby().tray_icons().count(kTrayIconId) != 0; }
+  bool TrayIconPresent() { return Lobby().tray_icons().contains(kTrayIconId); }
 
   const std::string box_title = Gbk("example游戏盒子");
   ui::memory::MemoryBackend backend;

@@ -24,7 +24,7 @@ std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
   return era * 146097 + day_of_era - 719468;
 }
 
-constexpr std::int64_t kBaseSeconds = 8 * 3600;  // 1970-01-01 08:00:00
+constexpr std::int64_t kBaseSeconds = std::int64_t{8} * 3600;  // 1970-01-01 08:00:00
 
 std::string LowerHex(const platform::Md5Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";

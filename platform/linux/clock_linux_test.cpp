@@ -16,10 +16,10 @@ TEST(LinuxClockTest, AppliesTheZoneAndDaylightSaving) {
     long offset_seconds;
   } cases[] = {
       {"UTC0", 0},
-      {"CST-8", 8 * 3600},
-      {"IST-5:30", 5 * 3600 + 1800},
-      {"EST5EDT,0/0,J365/25", -4 * 3600},  // daylight saving all year
-      {"EST5EDT,J365/25,0/0", -5 * 3600},  // never daylight saving
+      {"CST-8", 8L * 3600},
+      {"IST-5:30", 5L * 3600 + 1800},
+      {"EST5EDT,0/0,J365/25", -4L * 3600},  // daylight saving all year
+      {"EST5EDT,J365/25,0/0", -5L * 3600},  // never daylight saving
   };
   auto clock = CreateClock();
   for (const Case& c : cases) {

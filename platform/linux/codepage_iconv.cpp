@@ -9,6 +9,7 @@ namespace {
 
 std::string Convert(std::string_view in, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's error value is this pointer.
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
   char buffer[1024];

@@ -65,7 +65,7 @@ class PulseMixerTest : public ::testing::Test {
     return server.value_or("");
   }
 
-  std::string Pactl(const std::string& server, const std::string& arguments) {
+  static std::string Pactl(const std::string& server, const std::string& arguments) {
     return Output("PULSE_SERVER='" + server + "' pactl " + arguments).value_or("pactl failed");
   }
 

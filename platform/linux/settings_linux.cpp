@@ -31,7 +31,7 @@ std::string ExecutableDirectory() {
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string ConfigurationFolder() {
-  const std::string xdg = Environment("XDG_CONFIG_HOME");
+  std::string xdg = Environment("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg.front() == '/') return xdg;
   std::string home = Environment("HOME");
   if (home.empty()) {
@@ -50,7 +50,7 @@ std::map<std::string, std::string> ReadSettingsFile(const std::string& path) {
   struct stat info {};
   bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   char buffer[4096];
-  while (readable && content.size() < 64 * 1024) {
+  while (readable && content.size() < std::size_t{64} * 1024) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) readable = false;
     if (got <= 0) break;

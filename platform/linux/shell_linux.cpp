@@ -57,7 +57,7 @@ std::string DesktopFolderFromUserDirs() {
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
       const std::string home = HomeFolder();
       if (home.empty()) continue;
-      value = home + value.substr(5);
+      value.replace(0, 5, home);
     } else if (value.empty() || value[0] != '/') {
       continue;
     }

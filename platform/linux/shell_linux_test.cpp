@@ -1,6 +1,6 @@
 // The Linux shell on the real file system, inside throw-away home and XDG folders.
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,8 +20,6 @@
 
 #include "platform/codepage.h"
 #include "platform/linux/linux_services.h"
-
-extern char** environ;
 
 namespace gamebox::platform::linux_ {
 namespace {

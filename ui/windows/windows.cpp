@@ -57,7 +57,7 @@ class Windows::Events final : public WindowEvents {
   std::vector<std::string> pending_titles;
 
  private:
-  bool Active() const { return !owner_.exiting_ && owner_.slots_.count(kind_) != 0; }
+  bool Active() const { return !owner_.exiting_ && owner_.slots_.contains(kind_); }
   WindowHandlers& Handlers() { return owner_.handlers_[kind_]; }
   void Raise(std::function<void()> WindowHandlers::*which) {
     if (!Active()) return;

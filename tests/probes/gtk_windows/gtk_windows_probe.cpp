@@ -226,9 +226,9 @@ class Probe {
       if (message == ui::kTrayRightButtonUp) ShowMenu(kind);
     };
     for (const ui::ControlTemplate& c : ui::TemplateFor(kind).controls)
-      h.clicks[c.name] = [k, name = c.name] { Say("click " + k + " " + name); };
+      h.clicks[c.name] = [k, name = c.name] { Say("click " + k + (" " + name)); };
     h.menu_item = [k](std::string_view menu, int item) {
-      Say("menu-item " + k + " " + std::string(menu) + " " + std::to_string(item));
+      Say("menu-item " + k + " " + std::string(menu).append(" ").append(std::to_string(item)));
     };
     h.hotkey_feedback = [k](int id, int) { Say("hotkey " + k + " " + std::to_string(id)); };
     h.browser_navigating = [this, k, kind]() -> ui::Reply {

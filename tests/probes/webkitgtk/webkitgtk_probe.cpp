@@ -59,7 +59,7 @@ bool Holds(const std::string& text, const std::string& part) { return text.find(
 
 Rules SecondWindowRules() {
   Rules rules;
-  rules.destroy.push_back("destroy-me");
+  rules.destroy.emplace_back("destroy-me");
   return rules;
 }
 const Rules kSecondRules = SecondWindowRules();
@@ -223,11 +223,11 @@ int main(int argc, char** argv) {
     if (const char* v = value("--url="))
       rules.url = v;
     else if (const char* v = value("--cancel-containing="))
-      rules.cancel.push_back(v);
+      rules.cancel.emplace_back(v);
     else if (const char* v = value("--ask-containing="))
-      rules.ask.push_back(v);
+      rules.ask.emplace_back(v);
     else if (const char* v = value("--hand-off="))
-      rules.hand_off.push_back(v);
+      rules.hand_off.emplace_back(v);
     else if (const char* v = value("--navigate-instead=")) {
       const std::string pair = v;
       const size_t eq = pair.find('=');

@@ -36,7 +36,7 @@ void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scal
   const bool alpha = gdk_pixbuf_get_has_alpha(scaled);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const guchar* p = pixels + y * stride + x * channels;
+      const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * channels;
       const unsigned a = alpha ? p[3] : 255;
       std::uint8_t* q = &out[(static_cast<std::size_t>(y) * width + x) * 4];
       // Transparent pixels over black, as the box shows its picture.

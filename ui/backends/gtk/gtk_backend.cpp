@@ -181,7 +181,7 @@ void GtkBackend::Post(std::function<void()> task) {
 void GtkBackend::Sleep(int milliseconds) {
   // The wait itself processes nothing. A window shown just before it gets its first
   // paint first (bounded), or the splash would show an empty frame for its second.
-  const gint64 paint_deadline = g_get_monotonic_time() + 500 * 1000;
+  const gint64 paint_deadline = g_get_monotonic_time() + gint64{500} * 1000;
   auto awaiting_paint = [this] {
     return std::any_of(windows_.begin(), windows_.end(),
                        [](const GtkNativeWindow* w) { return w->AwaitingFirstPaint(); });

@@ -127,6 +127,7 @@ void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
     }
   }
   std::vector<const gchar*> ignore_list;
+  ignore_list.reserve(ignore.size() + 1);
   for (const std::string& h : ignore) ignore_list.push_back(h.c_str());
   ignore_list.push_back(nullptr);
   g_autoptr(WebKitNetworkProxySettings) settings =

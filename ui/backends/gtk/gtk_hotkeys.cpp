@@ -112,7 +112,7 @@ void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
 
 GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   auto* grabs = static_cast<HotkeyGrabs*>(self);
-  const XEvent* e = static_cast<const XEvent*>(xevent);
+  const auto* e = static_cast<const XEvent*>(xevent);
   if (e->type != KeyPress && e->type != KeyRelease) return GDK_FILTER_CONTINUE;
   const unsigned state = e->xkey.state & kRelevantMasks;
   for (const Grab& g : grabs->grabs_) {

@@ -100,7 +100,7 @@ class HotkeyGrabs {
     unsigned modifiers;  // X modifier mask
   };
   static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
-  void Ungrab(const Grab& grab);
+  static void Ungrab(const Grab& grab);
   std::vector<Grab> grabs_;
   bool filter_installed_ = false;
 };
@@ -216,7 +216,7 @@ class GtkNativeWindow final : public NativeWindow {
   Extents FrameExtents() const;  // what the frame adds around the client area
   Extents QueryFrameExtents();   // asks the window manager and waits (bounded) for its answer
   bool FrameExtentsChanged();    // the frame the window manager has set differs from the one assumed
-  bool CoversItsMonitor(const Rect& rect) const;
+  static bool CoversItsMonitor(const Rect& rect);
   bool MeasuredFrameChanged();  // the same from the frame window, where the manager sets no extents
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;

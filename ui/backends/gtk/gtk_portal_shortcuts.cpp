@@ -135,7 +135,7 @@ void PortalShortcuts::Bind() {
   if (failed_ || bindings_.empty()) return;
   bool all_bound = !session_.empty();
   for (const Binding& b : bindings_)
-    if (bound_.count(b.shortcut) == 0) all_bound = false;
+    if (!bound_.contains(b.shortcut)) all_bound = false;
   if (all_bound || busy_) return;
   busy_ = true;
   if (!session_.empty()) {

@@ -39,7 +39,7 @@ bool WindowManagerIgnoresMoves() {
   return name && std::strcmp(name, "Weston WM") == 0;
 }
 
-bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) const {
+bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor =
       display ? gdk_display_get_monitor_at_point(display, rect.left + rect.width / 2, rect.top + rect.height / 2)

@@ -81,7 +81,8 @@ gboolean DrawHyperlink(GtkWidget* widget, cairo_t* cr, gpointer data) {
   int tw = 0, th = 0;
   pango_layout_get_pixel_size(layout, &tw, &th);
   SetSource(cr, c->link.TextColor());
-  cairo_move_to(cr, (w - tw) / 2, (h - th) / 2);
+  // Whole pixels, so the text stays crisp.
+  cairo_move_to(cr, (w - tw) / 2, (h - th) / 2);  // NOLINT(bugprone-integer-division)
   pango_cairo_show_layout(cr, layout);
   return TRUE;
 }
@@ -242,7 +243,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   }
   for (auto& c : controls_) c->widget = BuildControl(*c);
   // Bottom-most first: among siblings, a later child lies above an earlier one.
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {  // NOLINT(modernize-loop-convert)
     GtkControl& c = **it;
     if (!c.widget) continue;
     GtkWidget* parent = client_;
@@ -468,7 +469,7 @@ void GtkNativeWindow::Move(const Rect& rect) {
   const Rect before = rect_;
   rect_ = rect;
   pending_rect_ = rect;
-  pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
+  pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   moved_again_ = false;
   if (WindowManagerIgnoresMoves()) {
     // Such a window manager still honours the full-screen state: a frameless window
@@ -587,7 +588,7 @@ void GtkNativeWindow::Show(ShowCommand command) {
     // While the window manager takes the window in, its frame passes through
     // intermediate places: only where it ends up counts.
     pending_rect_ = rect_;
-    pending_deadline_ = g_get_monotonic_time() + 500 * 1000;
+    pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   }
   if (visible) shown_once_ = true;
   awaiting_first_paint_ = visible && (awaiting_first_paint_ || !was_visible);

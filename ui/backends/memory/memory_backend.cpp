@@ -24,7 +24,7 @@ MemoryWindow::MemoryWindow(MemoryBackend& backend, const WindowTemplate& tmpl, R
       events_(events),
       kind_(tmpl.kind),
       handle_(backend.next_handle_++),
-      caption_(),  // template captions are UTF-8 for the toolkit; the core sets the GBK ones
+      // template captions are UTF-8 for the toolkit; the core sets the GBK ones
       normal_rect_(rect),
       border_style_(tmpl.frame == Frame::Sizing ? kBorderSizing : kBorderNone) {
   for (const ControlTemplate& c : tmpl.controls) {
@@ -110,7 +110,7 @@ BrowserView* MemoryWindow::Browser(std::string_view control) {
 
 bool MemoryWindow::RegisterHotkey(int id, int modifiers, int virtual_key) {
   const std::pair<int, int> keys{modifiers, virtual_key};
-  if (backend_.KeyHeldElsewhere(modifiers, virtual_key) || backend_.keys_in_use_.count(keys)) return false;
+  if (backend_.KeyHeldElsewhere(modifiers, virtual_key) || backend_.keys_in_use_.contains(keys)) return false;
   backend_.keys_in_use_[keys] = id;
   hotkeys_[id] = keys;
   return true;
@@ -132,7 +132,7 @@ bool MemoryWindow::PressHotkey(int modifiers, int virtual_key) {
 }
 
 void MemoryWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico, const std::string& tip) {
-  backend_.Log(tray_icons_.count(id) ? "tray modify" : "tray add");
+  backend_.Log(tray_icons_.contains(id) ? "tray modify" : "tray add");
   tray_icons_[id] = TrayIconRecord{{ico.begin(), ico.end()}, tip};
 }
 void MemoryWindow::RemoveTrayIcon(int id) {
@@ -189,11 +189,11 @@ MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::s
 
 void MemoryBackend::ShowMessageBoxes(bool shown) {
   Log(shown ? "show messageboxes" : "hide messageboxes");
-  for (std::size_t i = 0; i < open_boxes_shown_.size(); ++i) open_boxes_shown_[i] = shown;
+  std::fill(open_boxes_shown_.begin(), open_boxes_shown_.end(), shown);
 }
 
 void MemoryBackend::AnswerNextMessageBoxes(std::initializer_list<MessageBoxAnswer> answers) {
-  for (MessageBoxAnswer a : answers) answers_.push_back([a] { return a; });
+  for (MessageBoxAnswer a : answers) answers_.emplace_back([a] { return a; });
 }
 void MemoryBackend::OnNextMessageBox(std::function<MessageBoxAnswer()> answer) {
   answers_.push_back(std::move(answer));
