@@ -37,41 +37,38 @@ int ShowCommandCode(ShowCommand command) {
   return SW_SHOW;
 }
 
+namespace {
+
+// One window class of the program's: its procedure and name, with the arrow cursor.
+WNDCLASSEXW ClassFor(HINSTANCE instance, WNDPROC procedure, const wchar_t* name) {
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  c.lpfnWndProc = procedure;
+  c.hInstance = instance;
+  c.hCursor = LoadCursorW(nullptr, kArrowCursor);
+  c.lpszClassName = name;
+  return c;
+}
+
+}  // namespace
+
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
   const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
-  WNDCLASSEXW top{};
-  top.cbSize = sizeof top;
+  WNDCLASSEXW top = ClassFor(instance, &Win32Window::TopLevelProc, kTopLevelClass);
   top.style = CS_DBLCLKS;
-  top.lpfnWndProc = &Win32Window::TopLevelProc;
-  top.hInstance = instance;
-  top.hCursor = LoadCursorW(nullptr, kArrowCursor);
   top.hIcon = static_cast<HICON>(LoadImageW(instance, L"DEFAULT_ICON", IMAGE_ICON, big, big, 0));
   top.hIconSm = static_cast<HICON>(LoadImageW(instance, L"DEFAULT_ICON", IMAGE_ICON, small, small, 0));
-  top.lpszClassName = kTopLevelClass;
   RegisterClassExW(&top);
 
-  WNDCLASSEXW control{};
-  control.cbSize = sizeof control;
-  control.lpfnWndProc = &Win32Window::ControlProc;
-  control.hInstance = instance;
-  control.hCursor = LoadCursorW(nullptr, kArrowCursor);
-  control.lpszClassName = kControlClass;
+  const WNDCLASSEXW control = ClassFor(instance, &Win32Window::ControlProc, kControlClass);
   RegisterClassExW(&control);
 
-  WNDCLASSEXW browser{};
-  browser.cbSize = sizeof browser;
-  browser.lpfnWndProc = &Win32Window::BrowserHostProc;
-  browser.hInstance = instance;
-  browser.hCursor = LoadCursorW(nullptr, kArrowCursor);
+  WNDCLASSEXW browser = ClassFor(instance, &Win32Window::BrowserHostProc, kBrowserClass);
   browser.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  browser.lpszClassName = kBrowserClass;
   RegisterClassExW(&browser);
 
-  WNDCLASSEXW messages{};
-  messages.cbSize = sizeof messages;
-  messages.lpfnWndProc = &Win32Backend::MessageProc;
-  messages.hInstance = instance;
-  messages.lpszClassName = kMessageClass;
+  WNDCLASSEXW messages = ClassFor(instance, &Win32Backend::MessageProc, kMessageClass);
+  messages.hCursor = nullptr;  // never shown
   RegisterClassExW(&messages);
   messages_ = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   SetWindowLongPtrW(messages_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
