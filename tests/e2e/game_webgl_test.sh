@@ -73,8 +73,9 @@ run_case() {
 
 e2e_init
 require "the screen :$DISPLAY_NUMBER with openbox comes up" eval 'start_display "$DISPLAY_NUMBER" && start_wm'
-mkdir -p "$E2E_TMP/root/tools"
+mkdir -p "$E2E_TMP/root/tools" "$E2E_TMP/root/tests/fixtures"
 cp -r "$E2E_ROOT/tools/demo-portal" "$E2E_TMP/root/tools/"
+cp -r "$E2E_ROOT/tests/fixtures/portal-pages" "$E2E_TMP/root/tests/fixtures/"
 printf '\n%s\n' "$WEBGL_REPORT" >>"$E2E_TMP/root/tools/demo-portal/games/game.js"
 E2E_ROOT="$E2E_TMP/root" start_portal
 require "the demo portal starts" [ -n "${PORTAL_PORT:-}" ]
