@@ -207,6 +207,7 @@ class GtkNativeWindow final : public NativeWindow {
  private:
   struct Extents {
     int left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Extents&) const = default;
   };
   GtkControl* Find(std::string_view name) const;
   void SizeControlWidget(GtkControl& control);  // the widget to the control's size
@@ -217,7 +218,8 @@ class GtkNativeWindow final : public NativeWindow {
   Extents QueryFrameExtents();   // asks the window manager and waits (bounded) for its answer
   bool FrameExtentsChanged();    // the frame the window manager has set differs from the one assumed
   static bool CoversItsMonitor(const Rect& rect);
-  bool MeasuredFrameChanged();  // the same from the frame window, where the manager sets no extents
+  bool MeasuredFrameChanged();                // the same from the frame window, where the manager sets no extents
+  bool TakeFrameExtents(const Extents& now);  // keeps them; true when they changed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
   void OnConfigure();

@@ -417,9 +417,11 @@ bool GtkNativeWindow::FrameExtentsChanged() {
   if (device[0] == 0 && device[1] == 0 && device[2] == 0 && device[3] == 0) return false;
   LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_window), e);
   const Extents now{e[0], e[1], e[2], e[3]};
-  const Extents& was = decorated_extents_;
-  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top && now.bottom == was.bottom)
-    return false;
+  return TakeFrameExtents(now);
+}
+
+bool GtkNativeWindow::TakeFrameExtents(const Extents& now) {
+  if (have_extents_ && now == decorated_extents_) return false;
   decorated_extents_ = now;
   have_extents_ = true;
   return true;
@@ -438,12 +440,7 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
   if (now.left + now.right + now.top + now.bottom == 0) return false;
-  const Extents& was = decorated_extents_;
-  if (have_extents_ && now.left == was.left && now.right == was.right && now.top == was.top && now.bottom == was.bottom)
-    return false;
-  decorated_extents_ = now;
-  have_extents_ = true;
-  return true;
+  return TakeFrameExtents(now);
 }
 
 void GtkNativeWindow::ApplyGeometry(const Rect& outer) {
