@@ -84,10 +84,9 @@ class GameWindow {
   std::string game_address_;
   bool boss_hidden_ = false;  // reset by every new window
   bool full_screen_on_ = false;
-  ui::Rect saved_geometry_;  // the place before full screen
-  bool muted_by_hide_ = false;
-  ui::AutoReloadLimit
-      page_reloads_;  // after the page process ended  // the output is muted because a hide of ours muted it
+  ui::Rect saved_geometry_;           // the place before full screen
+  bool muted_by_hide_ = false;        // the output is muted because a hide of ours muted it
+  ui::AutoReloadLimit page_reloads_;  // after the page process ended
   // Per window.
   bool hide_hint_shown_ = false;
   bool reload_question_open_ = false;  // a further F5 meanwhile asks nothing
