@@ -23,6 +23,9 @@ class Shell {
   virtual void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) = 0;
   // Creates or truncates the file and writes the bytes.
   virtual void WriteFile(const std::string& path, const std::string& content) = 0;
+  // As WriteFile, for a file that holds the signing key: only the user may read it
+  // (mode 0600 on Linux; on Windows the folder's inherited, per-user permissions).
+  virtual void WriteSettingsFile(const std::string& path, const std::string& content) = 0;
   // Opens a checked web address (http, https or ftp, with its scheme) in the user's
   // default web browser, never through a shell. True when it was handed over.
   virtual bool OpenWebAddress(const std::string& address) = 0;

@@ -83,11 +83,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool WriteBytes(const std::string& utf8_path, std::string_view bytes) {
-  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteBytes(const std::string& utf8_path, std::string_view bytes, mode_t mode = 0644) {
+  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);
   return ::close(fd) == 0 && written;
+}
+
+// Writes a file only the user may read: a temporary file made with mode 0600 is
+// renamed over the destination, so an older file that others could read never
+// receives the bytes.
+bool WritePrivately(const std::string& utf8_path, std::string_view bytes) {
+  std::string temporary = utf8_path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes);
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), utf8_path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 // One quoted Exec argument: inside double quotes, \ " ` $ take a backslash; % is the
@@ -229,6 +247,10 @@ class LinuxShell final : public Shell {
 
   void WriteFile(const std::string& path, const std::string& content) override {
     if (!WriteBytes(GbkToUtf8(path), content)) ReportFailedStep("write", path);
+  }
+
+  void WriteSettingsFile(const std::string& path, const std::string& content) override {
+    if (!WritePrivately(GbkToUtf8(path), content)) ReportFailedStep("write the settings file", path);
   }
 
   // GIO starts the handler registered for the address's scheme directly, with the

@@ -246,6 +246,26 @@ TEST_F(LinuxShellTest, WriteFileCreatesAndTruncates) {
   EXPECT_EQ(fs::file_size(fresh), 0u);
 }
 
+TEST_F(LinuxShellTest, SettingsFileIsForTheUserAloneWhateverWasThere) {
+  const fs::path file = root_ / "www.x.com" / "gamebox.ini";
+  fs::create_directories(file.parent_path());
+  const std::string content = "SiteLookupHost=127.0.0.1:8080\nSigningKey=TestKey123\n";
+  // Fresh; then over an older file anyone could read; the umask does not widen it.
+  shell_->WriteSettingsFile(Gbk(file), content);
+  EXPECT_EQ(ReadText(file), content);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  WriteText(file, std::string(300, 'x'), fs::perms(0644));
+  ::umask(0);
+  shell_->WriteSettingsFile(Gbk(file), content);
+  EXPECT_EQ(ReadText(file), content);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(NamesIn(file.parent_path()), std::vector<std::string>{"gamebox.ini"});  // no temporary file left
+
+  // A folder that does not exist: nothing is written, and nothing is left anywhere.
+  shell_->WriteSettingsFile(Gbk(root_ / "missing" / "gamebox.ini"), content);
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
