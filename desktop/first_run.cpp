@@ -1,8 +1,12 @@
 #include "desktop/first_run.h"
 
+#include <cstdint>
+#include <span>
+
 #include "platform/codepage.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
+#include "ui/resources/resources.h"
 
 namespace gamebox::desktop {
 
@@ -49,6 +53,8 @@ std::string AppDataFolder(platform::Shell& shell) { return shell.SpecialFolderPa
 std::string DesktopFolder(platform::Shell& shell) { return shell.SpecialFolderPath(platform::SpecialFolder::Desktop); }
 
 }  // namespace
+
+std::string MenuEntryId(std::string_view official_host) { return Join({"gamebox-", official_host}); }
 
 bool ShouldOfferShortcut(std::string_view exe_name) { return !text::Contains(exe_name, "_"); }
 
@@ -150,6 +156,11 @@ void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows, 
   if (!settings.empty()) shell.WriteSettingsFile(paths(AppDataFolder(shell), "").settings_file, settings);
   const InstallPathSet with_desktop = paths("", DesktopFolder(shell));
   shell.CreateShortcut(with_desktop.shortcut_path, installed_copy_path, with_desktop.shortcut_description);
+  // Where the desktop has an applications menu, the copy is found there too, also
+  // when there is no desktop folder.
+  const std::span<const std::uint8_t> icon = ui::ProgramIconBytes();
+  shell.AddToApplicationsMenu({MenuEntryId(host), site.box_title, installed_copy_path,
+                               with_desktop.shortcut_description, std::string(icon.begin(), icon.end())});
   shell.WriteFile(paths(AppDataFolder(shell), "").home_page_file, HomePageContent(host));
 }
 

@@ -27,6 +27,8 @@ InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe
                             std::string_view desktop_folder, std::string_view official_host,
                             std::string_view client_version, char separator = '\\');
 std::string HomePageContent(std::string_view official_host);
+// The name of the copy's applications-menu entry and icon: one per site.
+std::string MenuEntryId(std::string_view official_host);
 // The settings file the copy starts with: a key=value line for each setting that is set
 // (a value holding a line break is left out, as it would read back as another line).
 // Empty when none is.

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/memory/fake_services.h"
 #include "text/system_texts.h"
 #include "ui/backends/memory/memory_backend.h"
+#include "ui/resources/resources.h"
 
 namespace gamebox::desktop {
 namespace {
@@ -199,9 +202,17 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   const std::string home = folder + "\\" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html");
   const std::string settings = folder + "\\gamebox.ini";
   const std::vector<std::string> expected = {
-      "folder appdata", "folder appdata",       "mkdir " + folder, "copy D:\\Games\\example.exe -> " + copy,
-      "folder appdata", "settings " + settings, "folder desktop",  "shortcut " + shortcut,
-      "folder appdata", "write " + home,
+      "folder appdata",
+      "folder appdata",
+      "mkdir " + folder,
+      "copy D:\\Games\\example.exe -> " + copy,
+      "folder appdata",
+      "settings " + settings,
+      "folder desktop",
+      "shortcut " + shortcut,
+      "menu gamebox-www.example.com",
+      "folder appdata",
+      "write " + home,
   };
   EXPECT_EQ(fake.shell.log, expected);
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
@@ -210,6 +221,16 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   ASSERT_EQ(fake.shell.files.count(home), 1u);
   EXPECT_EQ(fake.shell.files[home].size(), 64u);
   EXPECT_EQ(fake.shell.files[home], HomePageContent("www.example.com"));
+  // The applications menu starts the copy too, with the program icon, named after the host.
+  ASSERT_EQ(fake.shell.menu_entries.size(), 1u);
+  const platform::MenuEntry& menu = fake.shell.menu_entries[0];
+  EXPECT_EQ(menu.id, "gamebox-www.example.com");
+  EXPECT_EQ(menu.title, Gbk("example游戏盒子"));
+  EXPECT_EQ(menu.target, copy);
+  EXPECT_EQ(menu.description, "www.example.com" + Gbk("盒子快捷方式"));
+  const std::span<const std::uint8_t> icon = ui::ProgramIconBytes();
+  EXPECT_FALSE(icon.empty());
+  EXPECT_EQ(menu.icon_file, std::string(icon.begin(), icon.end()));
   // The copy gets this run's settings beside it, written privately and never as a plain file.
   ASSERT_EQ(fake.shell.settings_files.count(settings), 1u);
   EXPECT_EQ(fake.shell.settings_files[settings], "SiteLookupHost=lookup.test\r\nSigningKey=0123456789\r\n");
@@ -274,14 +295,14 @@ TEST_F(OfferTest, NoSettingsMeansNoSettingsFile) {
 
 TEST_F(OfferTest, EachStepRunsWhicheverOthersFail) {
   // Each file step in turn fails (first none): the others still run and leave their file.
-  for (const char* failing : {"", "mkdir", "copy", "settings", "shortcut", "write"}) {
+  for (const char* failing : {"", "mkdir", "copy", "settings", "shortcut", "menu", "write"}) {
     platform::memory::FakeServices run;
     ui::Windows run_windows{backend, run.shell};
     run.process.path = "D:\\Games\\example.exe";
     run.shell.failing = failing;
     backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
     desktop::OfferDesktopShortcut(portal::DeriveSiteValues("example"), run_windows, run.services);
-    for (const char* step : {"mkdir", "copy", "settings", "shortcut", "write"}) {
+    for (const char* step : {"mkdir", "copy", "settings", "shortcut", "menu", "write"}) {
       const bool ran = std::any_of(run.shell.log.begin(), run.shell.log.end(), [&](const std::string& line) {
         return line.rfind(std::string(step) + " ", 0) == 0;
       });
@@ -290,6 +311,7 @@ TEST_F(OfferTest, EachStepRunsWhicheverOthersFail) {
     EXPECT_EQ(run.shell.settings_files.size(), std::string_view(failing) == "settings" ? 0u : 1u) << failing;
     EXPECT_EQ(run.shell.files.size(), std::string_view(failing) == "write" ? 0u : 1u) << failing;
     EXPECT_EQ(run.shell.shortcuts.size(), std::string_view(failing) == "shortcut" ? 0u : 1u) << failing;
+    EXPECT_EQ(run.shell.menu_entries.size(), std::string_view(failing) == "menu" ? 0u : 1u) << failing;
   }
 }
 
@@ -314,6 +336,10 @@ TEST_F(OfferTest, UnnamedFoldersStillRunEveryStep) {
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
   EXPECT_EQ(fake.shell.shortcuts[0].path, "www.example.com" + Gbk("游戏盒子.lnk"));
   EXPECT_EQ(fake.shell.files.size(), 1u);
+  EXPECT_EQ(fake.shell.settings_files.count("www.example.com\\gamebox.ini"), 1u);
+  // No desktop folder: the menu entry is made all the same.
+  ASSERT_EQ(fake.shell.menu_entries.size(), 1u);
+  EXPECT_EQ(fake.shell.menu_entries[0].target, "www.example.com\\example_2.0.exe");
 }
 
 TEST_F(OfferTest, UnsafeHostAsksNothingAndWritesNothing) {

@@ -52,15 +52,17 @@ struct ShortcutRecord {
 struct FakeShell final : Shell {
   std::map<SpecialFolder, std::string> folders{{SpecialFolder::AppData, "C:\\Users\\p\\AppData\\Roaming\\"},
                                                {SpecialFolder::Desktop, "C:\\Users\\p\\Desktop\\"}};
-  std::vector<std::string> log;  // "mkdir X", "copy A -> B", "shortcut P", "write P", "settings P", "open U"
+  std::vector<std::string> log;  // "mkdir X", "copy A -> B", "shortcut P", "menu ID", "write P", "settings P",
+                                 // "open U"
   std::vector<std::string> directories;
   std::vector<std::pair<std::string, std::string>> copies;
   std::vector<ShortcutRecord> shortcuts;
+  std::vector<MenuEntry> menu_entries;
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> settings_files;  // written privately
   std::vector<std::string> opened;
   bool open_succeeds = true;
-  // A step ("mkdir", "copy", "shortcut", "write", "settings") that fails: it is
+  // A step ("mkdir", "copy", "shortcut", "menu", "write", "settings") that fails: it is
   // logged but leaves nothing.
   std::string failing;
 
@@ -80,6 +82,10 @@ struct FakeShell final : Shell {
     log.push_back("shortcut " + path);
     if (failing != "shortcut") shortcuts.push_back({path, target, description});
   }
+  void AddToApplicationsMenu(const MenuEntry& entry) override {
+    log.push_back("menu " + entry.id);
+    if (failing != "menu") menu_entries.push_back(entry);
+  }
   void WriteFile(const std::string& path, const std::string& content) override {
     log.push_back("write " + path);
     if (failing != "write") files[path] = content;
@@ -95,7 +101,8 @@ struct FakeShell final : Shell {
   }
   // True when anything was written or created.
   bool WroteAnything() const {
-    return !directories.empty() || !copies.empty() || !shortcuts.empty() || !files.empty() || !settings_files.empty();
+    return !directories.empty() || !copies.empty() || !shortcuts.empty() || !menu_entries.empty() || !files.empty() ||
+           !settings_files.empty();
   }
 };
 

@@ -103,6 +103,9 @@ class Win32Shell final : public Shell {
     }
   }
 
+  // The desktop shortcut is the program's only entry point on Windows.
+  void AddToApplicationsMenu(const MenuEntry& /*entry*/) override {}
+
   void WriteFile(const std::string& path, const std::string& content) override { WriteBytes(path, "write", content); }
 
   // The file takes the permissions its folder hands down: under the user's application
