@@ -1,8 +1,12 @@
 #include "desktop/first_run.h"
 
+#include <cstdint>
+#include <span>
+
 #include "platform/codepage.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
+#include "ui/resources/resources.h"
 
 namespace gamebox::desktop {
 
@@ -10,6 +14,8 @@ namespace {
 
 constexpr std::string_view kHomePagePrefix = "<meta http-equiv=refresh content='0;url=http://";
 constexpr std::string_view kHomePageSuffix = "'>";
+// The name the settings reader looks for beside the executable.
+constexpr std::string_view kSettingsFileName = "gamebox.ini";
 
 std::string Join(std::initializer_list<std::string_view> parts) {
   std::string out;
@@ -48,6 +54,8 @@ std::string DesktopFolder(platform::Shell& shell) { return shell.SpecialFolderPa
 
 }  // namespace
 
+std::string MenuEntryId(std::string_view official_host) { return Join({"gamebox-", official_host}); }
+
 bool ShouldOfferShortcut(std::string_view exe_name) { return !text::Contains(exe_name, "_"); }
 
 InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe_name, std::string_view app_data_folder,
@@ -63,11 +71,26 @@ InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe
   p.shortcut_path = Join({desktop_folder, official_host, t.shortcut_name_suffix});
   p.shortcut_description = Join({official_host, t.shortcut_description_suffix});
   p.home_page_file = Join({app_data_folder, official_host, sep, t.home_page_prefix, official_host, t.home_page_suffix});
+  p.settings_file = Join({portal::RunDirectoryFromPath(p.installed_copy_path, separator), sep, kSettingsFileName});
   return p;
 }
 
 std::string HomePageContent(std::string_view official_host) {
   return Join({kHomePagePrefix, EscapeForHtmlAttribute(official_host), kHomePageSuffix});
+}
+
+std::string SettingsFileContent(const platform::Settings& settings, std::string_view line_end) {
+  const std::pair<std::string_view, const std::string&> lines[] = {
+      {"SiteLookupHost", settings.site_lookup_host},
+      {"SigningKey", settings.signing_key},
+      {"GameWebGL", settings.game_webgl},
+  };
+  std::string content;
+  for (const auto& [key, value] : lines) {
+    if (value.empty() || value.find_first_of("\r\n") != std::string::npos) continue;
+    content += Join({key, "=", value, line_end});
+  }
+  return content;
 }
 
 namespace {
@@ -127,8 +150,17 @@ void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows, 
   const std::string installed_copy_path = paths(AppDataFolder(shell), "").installed_copy_path;
   shell.CreateDirectory(paths(AppDataFolder(shell), "").install_folder);
   shell.CopyFile(source_path, installed_copy_path);
+  // The copy starts with the settings this run has, wherever they came from, so it
+  // reaches the same site without the environment or a file of the user's own.
+  const std::string settings = SettingsFileContent(services.settings, sep == '\\' ? "\r\n" : "\n");
+  if (!settings.empty()) shell.WriteSettingsFile(paths(AppDataFolder(shell), "").settings_file, settings);
   const InstallPathSet with_desktop = paths("", DesktopFolder(shell));
   shell.CreateShortcut(with_desktop.shortcut_path, installed_copy_path, with_desktop.shortcut_description);
+  // Where the desktop has an applications menu, the copy is found there too, also
+  // when there is no desktop folder.
+  const std::span<const std::uint8_t> icon = ui::ProgramIconBytes();
+  shell.AddToApplicationsMenu({MenuEntryId(host), site.box_title, installed_copy_path,
+                               with_desktop.shortcut_description, std::string(icon.begin(), icon.end())});
   shell.WriteFile(paths(AppDataFolder(shell), "").home_page_file, HomePageContent(host));
 }
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/memory/fake_services.h"
 #include "text/system_texts.h"
 #include "ui/backends/memory/memory_backend.h"
+#include "ui/resources/resources.h"
 
 namespace gamebox::desktop {
 namespace {
@@ -74,6 +79,49 @@ TEST(HomePageContent, MarkupCharactersAreEscaped) {
             "<meta http-equiv=refresh content='0;url=http://www.\x81\x5C\xB0\xA1.com'>");
   EXPECT_EQ(HomePageContent("www.\x81\x27><b\xE4\x22\xFF.com"),
             "<meta http-equiv=refresh content='0;url=http://www.\x81&#39;&gt;&lt;b\xE4&quot;\xFF.com'>");
+}
+
+TEST(InstallPaths, TheSettingsFileIsBesideTheCopy) {
+  EXPECT_EQ(InstallPaths("D:\\Games", "example.exe", "A:\\App\\", "", "www.example.com", "2.0").settings_file,
+            "A:\\App\\www.example.com\\gamebox.ini");
+  // The copy's folder, not the install folder, when the host holds ".exe".
+  EXPECT_EQ(InstallPaths("C:", "example.exe", "A\\", "", "www.a.exe.com", "2.0").settings_file,
+            "A\\www.a_2.0.exe.com\\gamebox.ini");
+  EXPECT_EQ(
+      InstallPaths("/opt", "example.exe", "/home/p/.local/share/", "", "www.example.com", "2.0", '/').settings_file,
+      "/home/p/.local/share/www.example.com/gamebox.ini");
+  EXPECT_EQ(InstallPaths("C:", "example.exe", "", "", "www.example.com", "2.0").settings_file,
+            "www.example.com\\gamebox.ini");
+}
+
+TEST(SettingsFileContent, OnlyTheSetValuesEachOnItsLine) {
+  struct Case {
+    platform::Settings settings;
+    std::string line_end;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {{"lookup.test:8080", "0123456789", ""}, "\n", "SiteLookupHost=lookup.test:8080\nSigningKey=0123456789\n"},
+      {{"lookup.test", "0123456789", "off"},
+       "\r\n",
+       "SiteLookupHost=lookup.test\r\nSigningKey=0123456789\r\nGameWebGL=off\r\n"},
+      {{"", "0123456789", ""}, "\n", "SigningKey=0123456789\n"},
+      {{"lookup.test", "", "on"}, "\n", "SiteLookupHost=lookup.test\nGameWebGL=on\n"},
+      {{"", "", ""}, "\n", ""},
+      // A line break would smuggle in a line of its own: that value stays out.
+      {{"lookup.test\nSigningKey=evil", "0123456789", "auto\r"}, "\n", "SigningKey=0123456789\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string content = SettingsFileContent(c.settings, c.line_end);
+    EXPECT_EQ(content, c.content);
+    // What is written reads back as the same settings.
+    const std::map<std::string, std::string> settings_by_key = {{"SiteLookupHost", c.settings.site_lookup_host},
+                                                                {"SigningKey", c.settings.signing_key},
+                                                                {"GameWebGL", c.settings.game_webgl}};
+    const auto values = platform::ParseSettingsText(content);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(std::count(content.begin(), content.end(), '=')));
+    for (const auto& [key, value] : values) EXPECT_EQ(value, settings_by_key.at(key)) << key;
+  }
 }
 
 TEST(IsSafeHostForPaths, RejectsWhatCouldMoveTheFiles) {
@@ -152,9 +200,19 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   const std::string copy = folder + "\\example_2.0.exe";
   const std::string shortcut = desk + "www.example.com" + Gbk("游戏盒子.lnk");
   const std::string home = folder + "\\" + Gbk("访问") + "www.example.com" + Gbk("官方网站.html");
+  const std::string settings = folder + "\\gamebox.ini";
   const std::vector<std::string> expected = {
-      "folder appdata", "folder appdata",       "mkdir " + folder, "copy D:\\Games\\example.exe -> " + copy,
-      "folder desktop", "shortcut " + shortcut, "folder appdata",  "write " + home,
+      "folder appdata",
+      "folder appdata",
+      "mkdir " + folder,
+      "copy D:\\Games\\example.exe -> " + copy,
+      "folder appdata",
+      "settings " + settings,
+      "folder desktop",
+      "shortcut " + shortcut,
+      "menu gamebox-www.example.com",
+      "folder appdata",
+      "write " + home,
   };
   EXPECT_EQ(fake.shell.log, expected);
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
@@ -163,6 +221,20 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   ASSERT_EQ(fake.shell.files.count(home), 1u);
   EXPECT_EQ(fake.shell.files[home].size(), 64u);
   EXPECT_EQ(fake.shell.files[home], HomePageContent("www.example.com"));
+  // The applications menu starts the copy too, with the program icon, named after the host.
+  ASSERT_EQ(fake.shell.menu_entries.size(), 1u);
+  const platform::MenuEntry& menu = fake.shell.menu_entries[0];
+  EXPECT_EQ(menu.id, "gamebox-www.example.com");
+  EXPECT_EQ(menu.title, Gbk("example游戏盒子"));
+  EXPECT_EQ(menu.target, copy);
+  EXPECT_EQ(menu.description, "www.example.com" + Gbk("盒子快捷方式"));
+  const std::span<const std::uint8_t> icon = ui::ProgramIconBytes();
+  EXPECT_FALSE(icon.empty());
+  EXPECT_EQ(menu.icon_file, std::string(icon.begin(), icon.end()));
+  // The copy gets this run's settings beside it, written privately and never as a plain file.
+  ASSERT_EQ(fake.shell.settings_files.count(settings), 1u);
+  EXPECT_EQ(fake.shell.settings_files[settings], "SiteLookupHost=lookup.test\r\nSigningKey=0123456789\r\n");
+  EXPECT_EQ(fake.shell.files.count(settings), 0u);
 }
 
 TEST_F(OfferTest, UpperCaseExtensionAndRootFolder) {
@@ -196,6 +268,53 @@ TEST_F(OfferTest, AHostHidingASeparatorMakesNoQuestionAndNoFile) {
   }
 }
 
+TEST_F(OfferTest, SettingsFromAnySourceGoWithTheCopyOnEitherPlatform) {
+  fake.process.path = "/opt/games/example.exe";
+  fake.process.separator = '/';
+  fake.shell.folders[platform::SpecialFolder::AppData] = "/home/p/.local/share/";
+  fake.shell.folders[platform::SpecialFolder::Desktop] = "/home/p/Desktop/";
+  fake.services.settings = {"127.0.0.1:8080", "TestKey123", "off"};
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("example");
+  const std::string settings = "/home/p/.local/share/www.example.com/gamebox.ini";
+  ASSERT_EQ(fake.shell.settings_files.count(settings), 1u);
+  EXPECT_EQ(fake.shell.settings_files[settings],
+            "SiteLookupHost=127.0.0.1:8080\nSigningKey=TestKey123\nGameWebGL=off\n");
+}
+
+TEST_F(OfferTest, NoSettingsMeansNoSettingsFile) {
+  fake.process.path = "D:\\Games\\example.exe";
+  fake.services.settings = {};
+  backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+  Offer("example");
+  EXPECT_TRUE(fake.shell.settings_files.empty());
+  EXPECT_EQ(fake.shell.copies.size(), 1u);
+  EXPECT_EQ(fake.shell.shortcuts.size(), 1u);
+  EXPECT_EQ(fake.shell.files.size(), 1u);
+}
+
+TEST_F(OfferTest, EachStepRunsWhicheverOthersFail) {
+  // Each file step in turn fails (first none): the others still run and leave their file.
+  for (const char* failing : {"", "mkdir", "copy", "settings", "shortcut", "menu", "write"}) {
+    platform::memory::FakeServices run;
+    ui::Windows run_windows{backend, run.shell};
+    run.process.path = "D:\\Games\\example.exe";
+    run.shell.failing = failing;
+    backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Ok});
+    desktop::OfferDesktopShortcut(portal::DeriveSiteValues("example"), run_windows, run.services);
+    for (const char* step : {"mkdir", "copy", "settings", "shortcut", "menu", "write"}) {
+      const bool ran = std::any_of(run.shell.log.begin(), run.shell.log.end(), [&](const std::string& line) {
+        return line.rfind(std::string(step) + " ", 0) == 0;
+      });
+      EXPECT_TRUE(ran) << step << " with " << failing << " failing";
+    }
+    EXPECT_EQ(run.shell.settings_files.size(), std::string_view(failing) == "settings" ? 0u : 1u) << failing;
+    EXPECT_EQ(run.shell.files.size(), std::string_view(failing) == "write" ? 0u : 1u) << failing;
+    EXPECT_EQ(run.shell.shortcuts.size(), std::string_view(failing) == "shortcut" ? 0u : 1u) << failing;
+    EXPECT_EQ(run.shell.menu_entries.size(), std::string_view(failing) == "menu" ? 0u : 1u) << failing;
+  }
+}
+
 TEST_F(OfferTest, CancelWritesNothing) {
   fake.process.path = "D:\\Games\\example.exe";
   backend.AnswerNextMessageBoxes({ui::MessageBoxAnswer::Cancel});
@@ -217,6 +336,10 @@ TEST_F(OfferTest, UnnamedFoldersStillRunEveryStep) {
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
   EXPECT_EQ(fake.shell.shortcuts[0].path, "www.example.com" + Gbk("游戏盒子.lnk"));
   EXPECT_EQ(fake.shell.files.size(), 1u);
+  EXPECT_EQ(fake.shell.settings_files.count("www.example.com\\gamebox.ini"), 1u);
+  // No desktop folder: the menu entry is made all the same.
+  ASSERT_EQ(fake.shell.menu_entries.size(), 1u);
+  EXPECT_EQ(fake.shell.menu_entries[0].target, "www.example.com\\example_2.0.exe");
 }
 
 TEST_F(OfferTest, UnsafeHostAsksNothingAndWritesNothing) {

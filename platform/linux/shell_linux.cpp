@@ -1,6 +1,7 @@
 // The first-run offer's files on a freedesktop desktop, and the default browser
 // through GIO. Paths arrive as GBK texts and are converted to UTF-8 at the call.
 #include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -83,11 +84,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool WriteBytes(const std::string& utf8_path, std::string_view bytes) {
-  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteBytes(const std::string& utf8_path, std::string_view bytes, mode_t mode = 0644) {
+  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);
   return ::close(fd) == 0 && written;
+}
+
+// Writes a file only the user may read: a temporary file made with mode 0600 is
+// renamed over the destination, so an older file that others could read never
+// receives the bytes.
+bool WritePrivately(const std::string& utf8_path, std::string_view bytes) {
+  std::string temporary = utf8_path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes);
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), utf8_path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 // One quoted Exec argument: inside double quotes, \ " ` $ take a backslash; % is the
@@ -124,6 +143,42 @@ std::string LauncherPath(std::string path) {
     return path;
   }
   return path + std::string(kLauncher);
+}
+
+// The launcher file's text: an application started with no argument.
+std::string LauncherText(const std::string& utf8_name, const std::string& utf8_comment, const std::string& utf8_target,
+                         const std::string& icon_name) {
+  g_autoptr(GKeyFile) entry = g_key_file_new();
+  const char* group = G_KEY_FILE_DESKTOP_GROUP;
+  g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+  g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, utf8_name.c_str());
+  g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_COMMENT, utf8_comment.c_str());
+  g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC, ExecLine(utf8_target).c_str());
+  if (!icon_name.empty()) g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_ICON, icon_name.c_str());
+  g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+  gsize length = 0;
+  g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);
+  return text == nullptr ? std::string() : std::string(text, length);
+}
+
+// The size of the icon theme folder the menu icon goes to.
+constexpr int kMenuIconSize = 64;
+
+// Decodes the icon file's largest image and writes it as a PNG of the theme's size.
+bool WriteIconAsPng(const std::string& icon_file, const std::string& utf8_path) {
+  if (icon_file.empty()) return false;
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("ico", nullptr);
+  if (loader == nullptr) return false;
+  const bool decoded =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon_file.data()), icon_file.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* image = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;  // owned by the loader
+  if (image == nullptr) return false;
+  g_autoptr(GdkPixbuf) sized =
+      gdk_pixbuf_get_width(image) == kMenuIconSize && gdk_pixbuf_get_height(image) == kMenuIconSize
+          ? GDK_PIXBUF(g_object_ref(image))
+          : gdk_pixbuf_scale_simple(image, kMenuIconSize, kMenuIconSize, GDK_INTERP_BILINEAR);
+  return sized != nullptr && gdk_pixbuf_save(sized, utf8_path.c_str(), "png", nullptr, nullptr);
 }
 
 // The first-run offer's steps each go on whatever became of the one before.
@@ -208,18 +263,8 @@ class LinuxShell final : public Shell {
     std::string name = slash == std::string::npos ? launcher : launcher.substr(slash + 1);
     name.resize(name.size() - std::string_view(".desktop").size());
 
-    g_autoptr(GKeyFile) entry = g_key_file_new();
-    const char* group = G_KEY_FILE_DESKTOP_GROUP;
-    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
-    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, name.c_str());
-    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_COMMENT, GbkToUtf8(description).c_str());
-    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC, ExecLine(GbkToUtf8(target)).c_str());
-    g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
-    gsize length = 0;
-    g_autofree gchar* text = g_key_file_to_data(entry, &length, nullptr);
-    if (text == nullptr || !WriteBytes(launcher, std::string_view(text, length))) {
-      return ReportFailedStep("write the desktop launcher", path);
-    }
+    const std::string text = LauncherText(name, GbkToUtf8(description), GbkToUtf8(target), "");
+    if (text.empty() || !WriteBytes(launcher, text)) return ReportFailedStep("write the desktop launcher", path);
     // Desktops start only launchers that may run; file managers that keep a trust
     // mark read it from the file's metadata, where there is a store for it.
     ::chmod(launcher.c_str(), 0755);
@@ -227,8 +272,35 @@ class LinuxShell final : public Shell {
     g_file_set_attribute_string(file, "metadata::trusted", "true", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
   }
 
+  // The entry and its icon under $XDG_DATA_HOME, which menus watch: applications/ID.desktop
+  // naming the icon ID of the hicolor theme, icons/hicolor/64x64/apps/ID.png.
+  void AddToApplicationsMenu(const MenuEntry& entry) override {
+    const std::string data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (data.empty()) return Diagnose("no data folder for the applications menu entry; the other steps go on");
+    const std::string id = GbkToUtf8(entry.id);
+    const std::string icons =
+        data + "/icons/hicolor/" + std::to_string(kMenuIconSize) + "x" + std::to_string(kMenuIconSize) + "/apps";
+    std::string icon_name;
+    if (g_mkdir_with_parents(icons.c_str(), 0755) == 0 && WriteIconAsPng(entry.icon_file, icons + "/" + id + ".png")) {
+      icon_name = id;
+    } else {
+      Diagnose("could not write the menu icon in ", Utf8ToGbk(icons), "; the menu entry goes without one");
+    }
+    const std::string applications = data + "/applications";
+    const std::string text =
+        LauncherText(GbkToUtf8(entry.title), GbkToUtf8(entry.description), GbkToUtf8(entry.target), icon_name);
+    if (g_mkdir_with_parents(applications.c_str(), 0755) != 0 || text.empty() ||
+        !WriteBytes(applications + "/" + id + ".desktop", text)) {
+      ReportFailedStep("write the applications menu entry in", Utf8ToGbk(applications));
+    }
+  }
+
   void WriteFile(const std::string& path, const std::string& content) override {
     if (!WriteBytes(GbkToUtf8(path), content)) ReportFailedStep("write", path);
+  }
+
+  void WriteSettingsFile(const std::string& path, const std::string& content) override {
+    if (!WritePrivately(GbkToUtf8(path), content)) ReportFailedStep("write the settings file", path);
   }
 
   // GIO starts the handler registered for the address's scheme directly, with the

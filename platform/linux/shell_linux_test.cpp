@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,26 @@ TEST_F(LinuxShellTest, WriteFileCreatesAndTruncates) {
   EXPECT_EQ(fs::file_size(fresh), 0u);
 }
 
+TEST_F(LinuxShellTest, SettingsFileIsForTheUserAloneWhateverWasThere) {
+  const fs::path file = root_ / "www.x.com" / "gamebox.ini";
+  fs::create_directories(file.parent_path());
+  const std::string content = "SiteLookupHost=127.0.0.1:8080\nSigningKey=TestKey123\n";
+  // Fresh; then over an older file anyone could read; the umask does not widen it.
+  shell_->WriteSettingsFile(Gbk(file), content);
+  EXPECT_EQ(ReadText(file), content);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  WriteText(file, std::string(300, 'x'), fs::perms(0644));
+  ::umask(0);
+  shell_->WriteSettingsFile(Gbk(file), content);
+  EXPECT_EQ(ReadText(file), content);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(NamesIn(file.parent_path()), std::vector<std::string>{"gamebox.ini"});  // no temporary file left
+
+  // A folder that does not exist: nothing is written, and nothing is left anywhere.
+  shell_->WriteSettingsFile(Gbk(root_ / "missing" / "gamebox.ini"), content);
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -275,6 +296,54 @@ TEST_F(LinuxShellTest, ShortcutIsAnExecutableLauncherBesideTheLinkName) {
         "Exec=/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"" + root_.string() + "/my games/a\\\\\"b\\\\$c 100%%.exe\""}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
+}
+
+std::uint32_t BigEndianAt(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+TEST_F(LinuxShellTest, MenuEntryAndIconGoToTheDataFolderEvenWhenItIsNew) {
+  const fs::path data = root_ / "fresh data";  // neither it nor applications/ exists yet
+  ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+  const std::string target = root_.string() + "/www.x.com/x_2.0.exe";
+  MenuEntry entry{"gamebox-www.x.com", Utf8ToGbk("x游戏盒子"), Utf8ToGbk(target), Utf8ToGbk("www.x.com盒子快捷方式"),
+                  ReadText(fs::path(GAMEBOX_SOURCE_DIR) / "ui/resources/art/program.ico")};
+  ASSERT_FALSE(entry.icon_file.empty());
+  shell_->AddToApplicationsMenu(entry);
+
+  const fs::path menu_file = data / "applications" / "gamebox-www.x.com.desktop";
+  ASSERT_TRUE(fs::exists(menu_file));
+  const std::string validate =
+      "desktop-file-validate '" + menu_file.string() + "' >'" + (root_ / "validate.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0) << ReadText(root_ / "validate.txt");
+  EXPECT_EQ(ReadText(root_ / "validate.txt"), "");
+  const std::vector<std::string> lines = LinesOf(ReadText(menu_file));
+  for (const std::string& expected :
+       {std::string("Type=Application"), std::string("Name=x游戏盒子"), std::string("Comment=www.x.com盒子快捷方式"),
+        std::string("Icon=gamebox-www.x.com"), "Exec=\"" + target + "\""}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
+  // The icon the entry names, in the user's hicolor theme: a 64 x 64 PNG.
+  const std::string png = ReadText(data / "icons/hicolor/64x64/apps/gamebox-www.x.com.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(BigEndianAt(png, 16), 64u);
+  EXPECT_EQ(BigEndianAt(png, 20), 64u);
+
+  // A second site has files of its own; an icon that cannot be read leaves the entry without one.
+  entry.id = "gamebox-www.y.com";
+  entry.icon_file = "not an icon";
+  shell_->AddToApplicationsMenu(entry);
+  EXPECT_EQ(NamesIn(data / "applications"),
+            (std::vector<std::string>{"gamebox-www.x.com.desktop", "gamebox-www.y.com.desktop"}));
+  const std::vector<std::string> second = LinesOf(ReadText(data / "applications" / "gamebox-www.y.com.desktop"));
+  EXPECT_TRUE(
+      std::none_of(second.begin(), second.end(), [](const std::string& l) { return l.rfind("Icon=", 0) == 0; }));
+  EXPECT_FALSE(fs::exists(data / "icons/hicolor/64x64/apps/gamebox-www.y.com.png"));
 }
 
 // The desktop's own launcher reader (GIO, as `gio launch` and the file managers use it)

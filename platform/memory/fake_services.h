@@ -52,13 +52,19 @@ struct ShortcutRecord {
 struct FakeShell final : Shell {
   std::map<SpecialFolder, std::string> folders{{SpecialFolder::AppData, "C:\\Users\\p\\AppData\\Roaming\\"},
                                                {SpecialFolder::Desktop, "C:\\Users\\p\\Desktop\\"}};
-  std::vector<std::string> log;  // "mkdir X", "copy A -> B", "shortcut P", "write P", "open U"
+  std::vector<std::string> log;  // "mkdir X", "copy A -> B", "shortcut P", "menu ID", "write P", "settings P",
+                                 // "open U"
   std::vector<std::string> directories;
   std::vector<std::pair<std::string, std::string>> copies;
   std::vector<ShortcutRecord> shortcuts;
+  std::vector<MenuEntry> menu_entries;
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> settings_files;  // written privately
   std::vector<std::string> opened;
   bool open_succeeds = true;
+  // A step ("mkdir", "copy", "shortcut", "menu", "write", "settings") that fails: it is
+  // logged but leaves nothing.
+  std::string failing;
 
   std::string SpecialFolderPath(SpecialFolder folder) override {
     log.push_back(folder == SpecialFolder::AppData ? "folder appdata" : "folder desktop");
@@ -66,19 +72,27 @@ struct FakeShell final : Shell {
   }
   void CreateDirectory(const std::string& path) override {
     log.push_back("mkdir " + path);
-    directories.push_back(path);
+    if (failing != "mkdir") directories.push_back(path);
   }
   void CopyFile(const std::string& from, const std::string& to) override {
     log.push_back("copy " + from + " -> " + to);
-    copies.emplace_back(from, to);
+    if (failing != "copy") copies.emplace_back(from, to);
   }
   void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
     log.push_back("shortcut " + path);
-    shortcuts.push_back({path, target, description});
+    if (failing != "shortcut") shortcuts.push_back({path, target, description});
+  }
+  void AddToApplicationsMenu(const MenuEntry& entry) override {
+    log.push_back("menu " + entry.id);
+    if (failing != "menu") menu_entries.push_back(entry);
   }
   void WriteFile(const std::string& path, const std::string& content) override {
     log.push_back("write " + path);
-    files[path] = content;
+    if (failing != "write") files[path] = content;
+  }
+  void WriteSettingsFile(const std::string& path, const std::string& content) override {
+    log.push_back("settings " + path);
+    if (failing != "settings") settings_files[path] = content;
   }
   bool OpenWebAddress(const std::string& address) override {
     log.push_back("open " + address);
@@ -86,7 +100,10 @@ struct FakeShell final : Shell {
     return open_succeeds;
   }
   // True when anything was written or created.
-  bool WroteAnything() const { return !directories.empty() || !copies.empty() || !shortcuts.empty() || !files.empty(); }
+  bool WroteAnything() const {
+    return !directories.empty() || !copies.empty() || !shortcuts.empty() || !menu_entries.empty() || !files.empty() ||
+           !settings_files.empty();
+  }
 };
 
 struct FakeMuteState {

@@ -53,6 +53,23 @@ void ReportFailedStep(std::string_view step, const std::string& gbk_path) {
            "); the other steps go on");
 }
 
+void WriteBytes(const std::string& path, std::string_view step, const std::string& content) {
+  HANDLE file =
+      CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ReportFailedStep(step, path);
+  std::size_t written_total = 0;
+  while (written_total < content.size()) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(content.size() - written_total);
+    if (!::WriteFile(file, content.data() + written_total, piece, &written, nullptr) || written == 0) {
+      ReportFailedStep(step, path);
+      break;
+    }
+    written_total += written;
+  }
+  CloseHandle(file);
+}
+
 class Win32Shell final : public Shell {
  public:
   std::string SpecialFolderPath(SpecialFolder folder) override {
@@ -86,21 +103,15 @@ class Win32Shell final : public Shell {
     }
   }
 
-  void WriteFile(const std::string& path, const std::string& content) override {
-    HANDLE file =
-        CreateFileW(GbkToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ReportFailedStep("write", path);
-    std::size_t written_total = 0;
-    while (written_total < content.size()) {
-      DWORD written = 0;
-      const DWORD piece = static_cast<DWORD>(content.size() - written_total);
-      if (!::WriteFile(file, content.data() + written_total, piece, &written, nullptr) || written == 0) {
-        ReportFailedStep("write", path);
-        break;
-      }
-      written_total += written;
-    }
-    CloseHandle(file);
+  // The desktop shortcut is the program's only entry point on Windows.
+  void AddToApplicationsMenu(const MenuEntry& /*entry*/) override {}
+
+  void WriteFile(const std::string& path, const std::string& content) override { WriteBytes(path, "write", content); }
+
+  // The file takes the permissions its folder hands down: under the user's application
+  // data, the user's own (and the system's), none for other users.
+  void WriteSettingsFile(const std::string& path, const std::string& content) override {
+    WriteBytes(path, "write the settings file", content);
   }
 
   bool OpenWebAddress(const std::string& address) override {

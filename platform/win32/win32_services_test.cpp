@@ -12,6 +12,7 @@
 #include "platform/win32/undef_windows_macros.h"
 #include "platform/codepage.h"
 #include "platform/digest.h"
+#include "platform/settings.h"
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {
@@ -104,6 +105,22 @@ TEST_F(Win32ShellFiles, DirectoryCopyWriteAndShortcutUnderAChineseName) {
   shell->CreateShortcut(Gbk(link), Gbk(site / L"a.htm"), "\xD3\xCE\xCF\xB7");
   ASSERT_TRUE(std::filesystem::exists(link));
   EXPECT_EQ(Read(link).substr(0, 4), std::string("\x4C\0\0\0", 4));  // a shell link header
+}
+
+TEST_F(Win32ShellFiles, SettingsFileIsWrittenWholeAndReadsBack) {
+  auto shell = CreateShell();
+  const auto file = folder_ / L"\u6E38\u620F" / L"gamebox.ini";
+  std::filesystem::create_directories(file.parent_path());
+  shell->WriteFile(Gbk(file), std::string(300, 'x'));  // an older, longer file is replaced
+  const std::string content = "SiteLookupHost=127.0.0.1:8080\r\nSigningKey=TestKey123\r\n";
+  shell->WriteSettingsFile(Gbk(file), content);
+  EXPECT_EQ(Read(file), content);
+  const auto values = ParseSettingsText(Read(file));
+  EXPECT_EQ(values.at("SiteLookupHost"), "127.0.0.1:8080");
+  EXPECT_EQ(values.at("SigningKey"), "TestKey123");
+  // A folder that does not exist: nothing is made.
+  shell->WriteSettingsFile(Gbk(folder_ / L"missing" / L"gamebox.ini"), content);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / L"missing"));
 }
 
 TEST(Win32Folders, SpecialFoldersEndInTheSeparator) {

@@ -75,6 +75,10 @@ home_page="$site_dir/访问www.name-demo.com官方网站.html"
 wait_until 20 test -f "$home_page" || w_fail "no home-page file"
 [ "$(cat "$home_page")" = "<meta http-equiv=refresh content='0;url=http://www.name-demo.com'>" ] ||
   w_fail "home page: $(cat "$home_page")"
+# The copy gets this run's settings beside it, so its shortcut reaches the same site.
+printf 'SiteLookupHost=127.0.0.1:%s\r\nSigningKey=abcdefghij\r\n' "$LOOKUP_PORT" >"$W_TMP/copy-settings.ini"
+wait_until 20 cmp -s "$site_dir/gamebox.ini" "$W_TMP/copy-settings.ini" ||
+  w_fail "the copy's gamebox.ini: $(od -c "$site_dir/gamebox.ini" | head -5)"
 link=$(find -L "$USER_DIR/Desktop" "$HOME/Desktop" -name 'www.name-demo.com游戏盒子.lnk' 2>/dev/null | head -1)
 [ -n "$link" ] || w_fail "no desktop shortcut"
 head -c 4 "$link" | od -An -tx1 | grep -q '4c 00 00 00' || w_fail "the shortcut is no shell link"

@@ -53,6 +53,8 @@ struct RecordingShell final : gamebox::platform::Shell {
   void CopyFile(const std::string&, const std::string&) override {}
   void CreateShortcut(const std::string&, const std::string&, const std::string&) override {}
   void WriteFile(const std::string&, const std::string&) override {}
+  void WriteSettingsFile(const std::string&, const std::string&) override {}
+  void AddToApplicationsMenu(const gamebox::platform::MenuEntry&) override {}
   bool OpenWebAddress(const std::string& address) override {
     Say("open " + address + (opens ? " ok" : " failed"));
     return opens;
