@@ -32,7 +32,7 @@ class LinuxSingleInstanceTest : public ::testing::Test {
   // Runs the default main context, as the toolkit's loop does, until `count` reaches
   // `expected` or five seconds have passed.
   static bool AwaitCount(const int& count, int expected) {
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + gint64{5} * G_USEC_PER_SEC;
     while (count < expected && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     return count == expected;
   }
