@@ -30,7 +30,8 @@ wait_until 10 lookups_are 1 || w_fail "not one lookup: $(lookup_requests)"
 
 xdotool mousemove --window "$lobby" 790 9 click 1
 choice=$(wait_window '^关闭$' 10)
-xdotool mousemove --window "$choice" 298 85 click 1   # 最小化到托盘
+# Tab reaches the first button (取消); the third is 最小化到托盘.
+keys_to "$choice" Tab Tab Tab space
 wait_until 10 window_hidden '^name-demo游戏盒子$' || w_fail "最小化到托盘 did not hide the lobby"
 screenshot in-tray
 
