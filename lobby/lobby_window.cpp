@@ -21,10 +21,20 @@ constexpr double kRefreshLockSeconds = 10;
 Launcher::Launcher(ui::Windows& windows, platform::Services& services)
     : windows_(windows), services_(services), game_window_(site_, windows, services) {}
 
-void Launcher::StartProgram() {
+int Launcher::StartProgram() {
+  // From the file name alone, as the lookup will name it: a second start for this site
+  // brings the running program's window back, as the tray's double-click does, and ends.
+  const std::string site_key = portal::SiteKeyFromExeName(
+      portal::ExeNameFromPath(services_.process.ExecutablePath(), services_.process.PathSeparator()));
+  instance_claim_ = services_.instance.ClaimOrSignal(site_key, [this] {
+    // A start while this one still starts up is answered by the start-up itself.
+    if (started_) ShowActiveWindow();
+  });
+  if (!instance_claim_) return 0;
   BindHandlers();
   windows_.Load(WindowKind::Lobby, false);
   windows_.RunMessageLoop();
+  return 0;
 }
 
 void Launcher::BindHandlers() {
@@ -87,6 +97,7 @@ void Launcher::OnLobbyCreated() {
   // Asked while the lobby is visible and before the tray icon exists.
   desktop::OfferDesktopShortcut(site_, windows_, services_);
   AddTrayIcon();
+  started_ = true;
 }
 
 ui::Reply Launcher::OnLobbyNavigating() {
@@ -186,6 +197,8 @@ void Launcher::OnTrayMenuExit() {
 
 void Launcher::ExitProgram() {
   RemoveTrayIcon();
+  // The process ends without unwinding: the site is let go here.
+  instance_claim_.reset();
   windows_.ExitProcess(0);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "game/game_window.h"
@@ -20,9 +21,11 @@ class Launcher {
  public:
   Launcher(ui::Windows& windows, platform::Services& services);
 
-  // Binds every window's handlers, loads the lobby (which runs the whole start-up)
-  // and runs the message loop until the program ends.
-  void StartProgram();
+  // Claims the site for this user, binds every window's handlers, loads the lobby
+  // (which runs the whole start-up) and runs the message loop until the program ends.
+  // When the site's program runs already, asks it to show its window and returns at
+  // once, before any lookup or window. Returns the process's exit code.
+  int StartProgram();
 
   // Program-wide values, for the tests to read.
   const portal::PortalValues& portal() const { return portal_; }
@@ -67,6 +70,10 @@ class Launcher {
   std::int32_t last_refresh_time_ = 0;
   ui::AutoReloadLimit lobby_reloads_;  // after the page process ended
   bool has_tray_icon_ = false;
+  // One program per site: held from the first step until the launcher goes or the
+  // program exits.
+  std::unique_ptr<platform::InstanceClaim> instance_claim_;
+  bool started_ = false;  // start-up has run to its end
 };
 
 }  // namespace gamebox::lobby

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,103 @@ TEST_F(LobbyTest, RefreshThrottle) {
   fake.clock.Advance(1);
   EXPECT_TRUE(click());
   EXPECT_EQ(launcher.last_refresh_time(), stored + 11);
+}
+
+// ---- One program per site ----
+
+// A later start of the program, as another process of the same user: its own windows
+// and services, the claims shared with the running one.
+struct LaterStart {
+  LaterStart(std::shared_ptr<platform::memory::FakeInstanceRegistry> claims, const std::string& path) {
+    fake.instance.registry = std::move(claims);
+    fake.process.path = path;
+    fake.http.reply = "example";
+  }
+  int Start() { return launcher.StartProgram(); }
+  bool RanNothing() const {
+    return fake.http.requests.empty() && backend.log().empty() && backend.windows_created(WindowKind::Lobby) == 0 &&
+           backend.windows_created(WindowKind::Splash) == 0 && fake.shell.log.empty() && !backend.exit_code();
+  }
+  ui::memory::MemoryBackend backend;
+  platform::memory::FakeServices fake;
+  ui::Windows windows{backend, fake.shell};
+  Launcher launcher{windows, fake.services};
+};
+
+TEST_F(LobbyTest, LaterStartForTheSiteShowsTheLobbyAndEnds) {
+  // The key comes from the file name: a copy without the version mark is the same site.
+  Start();
+  for (const std::string path : {"C:\\Games\\example_2.0.exe", "D:\\elsewhere\\example.exe"}) {
+    SCOPED_TRACE(path);
+    ToTray();
+    ASSERT_FALSE(Lobby().IsVisible());
+    LaterStart later(fake.instance.registry, path);
+    EXPECT_EQ(later.Start(), 0);
+    EXPECT_TRUE(later.RanNothing()) << "no lookup, window or first-run step in the later start";
+    EXPECT_TRUE(LobbyShownNormal());
+    EXPECT_EQ(fake.http.requests.size(), 1U);
+    EXPECT_EQ(fake.instance.registry->signals, std::vector<std::string>(1, "example"));
+    fake.instance.registry->signals.clear();
+  }
+}
+
+TEST_F(LobbyTest, LaterStartShowsTheBossHiddenGameWithItsSound) {
+  fake.mixer.state.muted = false;
+  Start();
+  OpenGame();
+  Game()->PressHotkey(ui::kModifierControl, 122);  // the boss key hides and mutes
+  ASSERT_FALSE(Game()->IsVisible());
+  ASSERT_EQ(fake.mixer.state.muted, true);
+
+  LaterStart later(fake.instance.registry, fake.process.path);
+  EXPECT_EQ(later.Start(), 0);
+  EXPECT_TRUE(later.RanNothing());
+  EXPECT_TRUE(Game()->IsVisible());
+  EXPECT_EQ(fake.mixer.state.muted, false);
+  EXPECT_FALSE(Lobby().IsVisible());
+
+  Game()->Show(ui::ShowCommand::Minimize);
+  EXPECT_EQ(LaterStart(fake.instance.registry, fake.process.path).Start(), 0);
+  EXPECT_TRUE(Game()->IsVisible());
+  EXPECT_FALSE(Game()->IsMinimized());
+}
+
+TEST_F(LobbyTest, AnotherSiteRunsSideBySide) {
+  Start();
+  ToTray();
+  LaterStart other(fake.instance.registry, "C:\\Games\\other_2.0.exe");
+  EXPECT_EQ(other.Start(), 0);
+  EXPECT_EQ(other.fake.http.requests.size(), 1U);
+  ASSERT_NE(other.backend.Window(WindowKind::Lobby), nullptr);
+  EXPECT_TRUE(other.backend.Window(WindowKind::Lobby)->IsVisible());
+  EXPECT_FALSE(Lobby().IsVisible()) << "the running site is not asked";
+  EXPECT_TRUE(fake.instance.registry->signals.empty());
+  EXPECT_EQ(fake.instance.registry->holders.size(), 2U);
+}
+
+TEST_F(LobbyTest, TheSiteIsFreeAgainAfterExit) {
+  Start();
+  backend.ChooseInNextPopupMenu(2);  // 退出游戏盒子
+  Lobby().Tray(ui::kTrayRightButtonUp);
+  ASSERT_EQ(backend.exit_code(), 0);
+  EXPECT_TRUE(fake.instance.registry->holders.empty());
+  LaterStart next(fake.instance.registry, fake.process.path);
+  next.Start();
+  EXPECT_EQ(next.fake.http.requests.size(), 1U) << "the next start runs in full";
+}
+
+TEST_F(LobbyTest, LaterStartDuringStartUpLeavesTheStartUpAlone) {
+  int later_exit = -1;
+  bool lobby_visible = true;
+  fake.http.during_request = [&] {
+    later_exit = LaterStart(fake.instance.registry, fake.process.path).Start();
+    lobby_visible = backend.windows_created(WindowKind::Lobby) != 0 && Lobby().IsVisible();
+  };
+  Start();
+  EXPECT_EQ(later_exit, 0);
+  EXPECT_FALSE(lobby_visible) << "no window during the lookup";
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_EQ(fake.http.requests.size(), 1U);
 }
 
 // ---- Tray icon and menu ----

@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
-    gamebox::lobby::Launcher(windows, view).StartProgram();
+    return gamebox::lobby::Launcher(windows, view).StartProgram();
   }
-  return 0;
 }

@@ -11,6 +11,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The browser control, shell links and the picture decoder need a single-threaded apartment.
   OleInitialize(nullptr);
+  int exit_code = 0;
   {
     // The services first: loading the settings takes the signing key out of the
     // environment before the browser control can hand it on to a child.
@@ -18,8 +19,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     auto backend = gamebox::ui::win32::CreateBackend(instance);
     gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
-    gamebox::lobby::Launcher(windows, view).StartProgram();
+    exit_code = gamebox::lobby::Launcher(windows, view).StartProgram();
   }
   OleUninitialize();
-  return 0;
+  return exit_code;
 }

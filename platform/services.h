@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/disk_identity.h"
 #include "platform/http.h"
+#include "platform/instance.h"
 #include "platform/mixer.h"
 #include "platform/process.h"
 #include "platform/settings.h"
@@ -20,6 +21,7 @@ struct Services {
   DiskIdentity& disk;
   Shell& shell;
   Mixer& mixer;
+  SingleInstance& instance;
   Settings settings;
 };
 
@@ -31,9 +33,10 @@ struct ServiceSet {
   std::unique_ptr<DiskIdentity> disk;
   std::unique_ptr<Shell> shell;
   std::unique_ptr<Mixer> mixer;
+  std::unique_ptr<SingleInstance> instance;
   Settings settings;
 
-  Services View() { return Services{*process, *http, *clock, *disk, *shell, *mixer, settings}; }
+  Services View() { return Services{*process, *http, *clock, *disk, *shell, *mixer, *instance, settings}; }
 };
 
 }  // namespace gamebox::platform

@@ -10,6 +10,7 @@ ServiceSet CreateServices() {
   set.disk = CreateDiskIdentity();
   set.shell = CreateShell();
   set.mixer = CreateMixer();
+  set.instance = CreateSingleInstance();
   set.settings = CreateSettingsSource()->Load();
   return set;
 }

@@ -20,6 +20,10 @@ std::unique_ptr<SettingsSource> CreateSettingsSource();
 std::unique_ptr<SettingsSource> CreateSettingsSource(std::string executable_directory);
 std::unique_ptr<Shell> CreateShell();
 std::unique_ptr<Mixer> CreateMixer();
+// Lock and socket in $XDG_RUNTIME_DIR/gamebox, else in /tmp/gamebox-<uid> (mode 0700).
+std::unique_ptr<SingleInstance> CreateSingleInstance();
+// Lock and socket in the given folder (for tests).
+std::unique_ptr<SingleInstance> CreateSingleInstance(std::string folder);
 
 // Creates every service and loads the settings.
 ServiceSet CreateServices();

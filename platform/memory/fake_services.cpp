@@ -18,7 +18,29 @@ struct FakeBinding final : MuteBinding {
   FakeMuteState& state;
 };
 
+struct FakeClaim final : InstanceClaim {
+  FakeClaim(std::shared_ptr<FakeInstanceRegistry> r, std::string k) : registry(std::move(r)), key(std::move(k)) {}
+  ~FakeClaim() override { registry->holders.erase(key); }
+  std::shared_ptr<FakeInstanceRegistry> registry;
+  std::string key;
+};
+
 }  // namespace
+
+std::unique_ptr<InstanceClaim> FakeSingleInstance::ClaimOrSignal(std::string_view site_key,
+                                                                 std::function<void()> show_requested) {
+  const std::string key(site_key);
+  claims.push_back(key);
+  if (auto holder = registry->holders.find(key); holder != registry->holders.end()) {
+    registry->signals.push_back(key);
+    // A copy: the holder may end while it shows itself.
+    const std::function<void()> show = holder->second;
+    if (show) show();
+    return nullptr;
+  }
+  registry->holders.emplace(key, std::move(show_requested));
+  return std::make_unique<FakeClaim>(registry, key);
+}
 
 std::unique_ptr<MuteBinding> FakeMixer::BindMasterMute() {
   if (!has_device) return nullptr;

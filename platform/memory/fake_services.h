@@ -123,6 +123,21 @@ struct FakeMixer final : Mixer {
   std::unique_ptr<MuteBinding> BindMasterMute() override;
 };
 
+// The claims of every program of one test, by site key: several FakeSingleInstance
+// sharing one registry stand for several processes of one user.
+struct FakeInstanceRegistry {
+  std::map<std::string, std::function<void()>> holders;  // site key -> its show request
+  std::vector<std::string> signals;                      // every key a later start signalled
+};
+
+struct FakeSingleInstance final : SingleInstance {
+  std::shared_ptr<FakeInstanceRegistry> registry = std::make_shared<FakeInstanceRegistry>();
+  std::vector<std::string> claims;  // every key asked for
+  // A later start's request reaches the holder at once, as its event loop would deliver it.
+  std::unique_ptr<InstanceClaim> ClaimOrSignal(std::string_view site_key,
+                                               std::function<void()> show_requested) override;
+};
+
 // Everything at once, wired as a Services record.
 struct FakeServices {
   FakeProcess process;
@@ -131,7 +146,8 @@ struct FakeServices {
   FakeDisk disk;
   FakeShell shell;
   FakeMixer mixer;
-  Services services{process, http, clock, disk, shell, mixer, Settings{"lookup.test", "0123456789", ""}};
+  FakeSingleInstance instance;
+  Services services{process, http, clock, disk, shell, mixer, instance, Settings{"lookup.test", "0123456789", ""}};
 };
 
 }  // namespace gamebox::platform::memory

@@ -18,6 +18,8 @@ std::unique_ptr<DiskIdentity> CreateDiskIdentity();
 std::unique_ptr<Shell> CreateShell();
 std::unique_ptr<Mixer> CreateMixer();
 std::unique_ptr<SettingsSource> CreateSettingsSource();
+// A mutex "Local\gamebox-<md5 of the key>" and a message-only window of that name.
+std::unique_ptr<SingleInstance> CreateSingleInstance();
 
 // Creates every service and loads the settings.
 ServiceSet CreateServices();

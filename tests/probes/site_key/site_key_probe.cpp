@@ -12,9 +12,10 @@ int main() {
   auto http = linux_::CreateHttpClient();
   auto clock = linux_::CreateClock();
   auto disk = linux_::CreateDiskIdentity();
-  memory::FakeShell shell;  // the site lookup touches neither the shell nor the mixer
+  memory::FakeShell shell;  // the site lookup touches neither the shell, the mixer nor the claim
   memory::FakeMixer mixer;
-  Services services{*process, *http, *clock, *disk, shell, mixer, linux_::CreateSettingsSource()->Load()};
+  memory::FakeSingleInstance instance;
+  Services services{*process, *http, *clock, *disk, shell, mixer, instance, linux_::CreateSettingsSource()->Load()};
   const std::string site_name = gamebox::portal::ResolveSiteIdentity(services);
   std::fwrite(site_name.data(), 1, site_name.size(), stdout);
   std::fputc('\n', stdout);
