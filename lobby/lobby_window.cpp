@@ -1,6 +1,7 @@
 #include "lobby/lobby_window.h"
 
 #include "desktop/first_run.h"
+#include "platform/diagnostics.h"
 #include "text/bytes.h"
 #include "text/system_texts.h"
 #include "ui/resources/resources.h"
@@ -213,7 +214,14 @@ void Launcher::OnChoiceToTray() {
   // By title, as the system finds top-level windows: with a second copy running under
   // the same title, the first one in the system's order is hidden.
   const ui::NativeHandle found = windows_.FindWindowByCaption(windows_.Caption(WindowKind::Lobby));
-  windows_.ShowWindow(found, ui::ShowCommand::Hide);
+  // Hidden with no tray to bring it back from, the lobby would be lost to the player:
+  // minimised, it stays in the taskbar and the window list.
+  if (windows_.TrayAvailable()) {
+    windows_.ShowWindow(found, ui::ShowCommand::Hide);
+  } else {
+    platform::Diagnose("the lobby was minimised, not hidden: no tray is available");
+    windows_.ShowWindow(found, ui::ShowCommand::Minimize);
+  }
   windows_.Close(WindowKind::CloseChoice);
 }
 

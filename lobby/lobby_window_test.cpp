@@ -537,6 +537,46 @@ TEST_F(LobbyTest, CloseButtonOpensTheChoiceModally) {
   EXPECT_FALSE(backend.exit_code().has_value());
 }
 
+// With no tray to bring it back from, "最小化到托盘" minimises the lobby: it stays in the
+// taskbar, and the icon (there once a tray starts) still brings it back.
+TEST_F(LobbyTest, ToTrayHidesOnlyWhenATrayExists) {
+  struct Case {
+    bool tray_available;
+    unsigned bring_back;  // the tray message that brings the lobby back
+    int menu_choice;      // the popup-menu item chosen (-1: no menu)
+  };
+  const Case cases[] = {
+      {true, ui::kTrayLeftButtonDoubleClick, -1},
+      {true, ui::kTrayRightButtonUp, 0},  // 显示程序窗口
+      {false, ui::kTrayLeftButtonDoubleClick, -1},
+      {false, ui::kTrayRightButtonUp, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "tray " << c.tray_available << ", message " << c.bring_back);
+    ui::memory::MemoryBackend case_backend;
+    case_backend.set_tray_available(c.tray_available);
+    platform::memory::FakeServices case_fake;
+    case_fake.process.path = fake.process.path;
+    case_fake.http.reply = fake.http.reply;
+    ui::Windows case_windows{case_backend, case_fake.shell};
+    Launcher case_launcher{case_windows, case_fake.services};
+    case_launcher.StartProgram();
+    MemoryWindow& lobby = *case_backend.Window(WindowKind::Lobby);
+    case_backend.WhileModal([&] { case_backend.Window(WindowKind::CloseChoice)->Click("最小化到托盘"); });
+    lobby.Click("关闭按钮");
+
+    EXPECT_EQ(case_backend.Window(WindowKind::CloseChoice), nullptr);
+    EXPECT_TRUE(lobby.tray_icons().contains(kTrayIconId)) << "the icon waits for a tray to start";
+    EXPECT_EQ(lobby.IsVisible(), !c.tray_available) << "hidden only with a tray";
+    EXPECT_EQ(lobby.IsMinimized(), !c.tray_available) << "minimised to the taskbar without one";
+    EXPECT_FALSE(case_backend.exit_code().has_value());
+
+    if (c.menu_choice >= 0) case_backend.ChooseInNextPopupMenu(c.menu_choice);
+    lobby.Tray(c.bring_back);
+    EXPECT_TRUE(lobby.IsVisible() && !lobby.IsMinimized() && !lobby.IsMaximized());
+  }
+}
+
 TEST_F(LobbyTest, ChoiceCancelLeavesTheLobby) {
   Start();
   backend.WhileModal([this] { Choice()->Click("取消当前选择操作"); });

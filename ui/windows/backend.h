@@ -139,6 +139,8 @@ class WindowBackend {
   // The first top-level window of the system with that title, hidden ones included.
   virtual NativeHandle FindTopLevelWindow(const std::string& caption) = 0;
   virtual void ShowWindow(NativeHandle window, ShowCommand command) = 0;
+  // Whether a notification area is running that can show a tray icon now.
+  virtual bool TrayAvailable() = 0;
   // Ends the process with `code`. Windows have been released already.
   virtual void ExitProcess(int code) = 0;
 };

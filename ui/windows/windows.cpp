@@ -427,6 +427,7 @@ NativeHandle Windows::FindWindowByCaption(const std::string& caption) const {
 void Windows::ShowWindow(NativeHandle window, ShowCommand command) {
   if (window != 0) backend_.ShowWindow(window, command);
 }
+bool Windows::TrayAvailable() const { return backend_.TrayAvailable(); }
 void Windows::Sleep(int milliseconds) { backend_.Sleep(milliseconds); }
 
 void Windows::RunMessageLoop() {

@@ -138,6 +138,7 @@ class Windows {
   bool OpenInDefaultBrowser(const std::string& address);
   NativeHandle FindWindowByCaption(const std::string& caption) const;
   void ShowWindow(NativeHandle window, ShowCommand command);
+  bool TrayAvailable() const;
   void Sleep(int milliseconds);
 
   // Runs the main loop until the last window is gone or the process is ended.

@@ -283,6 +283,7 @@ class GtkBackend final : public WindowBackend {
   void Sleep(int milliseconds) override;
   NativeHandle FindTopLevelWindow(const std::string& caption) override;
   void ShowWindow(NativeHandle window, ShowCommand command) override;
+  bool TrayAvailable() override;
   void ExitProcess(int code) override;
 
   void Register(GtkNativeWindow* window) { windows_.push_back(window); }

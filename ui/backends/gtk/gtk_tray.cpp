@@ -103,4 +103,7 @@ void GtkNativeWindow::TrackPopupMenu(std::string_view menu_name, Point at) {
   if (chosen >= 0 && alive()) events_.MenuItemChosen(menu_name, chosen);
 }
 
+// An XEmbed tray manager on the screen; a StatusNotifier host would count as well once icons go there.
+bool GtkBackend::TrayAvailable() { return X11TrayManagerRunning(); }
+
 }  // namespace gamebox::ui::gtk

@@ -156,6 +156,7 @@ class MemoryBackend final : public WindowBackend {
   void Sleep(int milliseconds) override;
   NativeHandle FindTopLevelWindow(const std::string& caption) override;
   void ShowWindow(NativeHandle window, ShowCommand command) override;
+  bool TrayAvailable() override { return tray_available_; }
   void ExitProcess(int code) override;
 
   // The script. Each message box takes the next answer (an action that may itself
@@ -184,6 +185,8 @@ class MemoryBackend final : public WindowBackend {
   // The rectangles WorkArea was asked about, in order.
   const std::vector<Rect>& work_area_queries() const { return work_area_queries_; }
   void set_cursor(Point p) { cursor_ = p; }
+  // Whether the desktop runs a notification area (it does unless set).
+  void set_tray_available(bool available) { tray_available_ = available; }
 
   // What the test reads.
   MemoryWindow* Window(WindowKind kind) const;  // the living window of that kind
@@ -222,6 +225,7 @@ class MemoryBackend final : public WindowBackend {
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
   bool quit_ = false;
+  bool tray_available_ = true;
   int slept_ms_ = 0;
   int nested_loops_ = 0;
 };

@@ -145,6 +145,8 @@ class Win32Backend final : public WindowBackend {
   void ShowWindow(NativeHandle window, ShowCommand command) override {
     ::ShowWindow(reinterpret_cast<HWND>(window), ShowCommandCode(command));
   }
+  // The taskbar's notification area is always there.
+  bool TrayAvailable() override { return true; }
   void ExitProcess(int code) override { ::ExitProcess(static_cast<UINT>(code)); }
 
   HINSTANCE instance() const { return instance_; }
