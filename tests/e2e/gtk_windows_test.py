@@ -442,13 +442,34 @@ def test_close_choice(p):
     check(True, "Esc closes the close choice and ends its modal load")
 
 
-def test_message_boxes(p):
+def test_message_boxes(p, lobby):
     def box():
         return wait_for(lambda: search("--onlyvisible", "--name", "^信息：$"), "the message box")[0]
 
+    # The box belongs to the window that asked: transient for it, centred on it, of a fixed size.
+    run("xdotool", "windowactivate", "--sync", str(lobby))
     p.send("confirm 是否继续?")
     w = box()
-    shot("confirm")
+    owner = re.search(r"window id # (0x[0-9a-f]+)", xprop(w, "WM_TRANSIENT_FOR"))
+    check(owner is not None and int(owner.group(1), 16) == lobby, "the message box is transient for the lobby")
+    # GTK centres the box's inside on the lobby; the window manager's frame then hangs from where the
+    # inside would start, so the whole box sits lower by half of its frame's height.
+    centre = lambda r: (r[0] + r[2] // 2, r[1] + r[3] // 2)
+    wait_for(lambda: frame_extents(w) != (0, 0, 0, 0), "the box's frame")
+    slack = lambda: (2, 2 + (frame_extents(w)[2] + frame_extents(w)[3]) // 2)
+    centred = lambda: all(abs(a - b) <= s for a, b, s in zip(centre(outer_rect(w)), centre(outer_rect(lobby)), slack()))
+    try:
+        wait_for(centred, "the box centred on the lobby", 5)
+    except TimeoutError:
+        pass
+    check(centred(), "the message box is centred on the lobby: %s on %s" % (outer_rect(w), outer_rect(lobby)))
+    hints = xprop(w, "WM_NORMAL_HINTS")
+    sizes = re.findall(r"(?:minimum|maximum) size: (\d+) by (\d+)", hints)
+    check(len(sizes) == 2 and sizes[0] == sizes[1], "the message box does not resize")
+    # The buttons read 确定 and 取消: look at this crop.
+    x, y, width, height = outer_rect(w)
+    run("convert", shot("confirm"), "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+        os.path.join(SHOTS, "confirm-crop.png"))
     run("xdotool", "windowactivate", "--sync", str(w))
     run("xdotool", "key", "Return")
     check(p.expect(r"^confirm (\w+)$").group(1) == "false", "Return answers the confirmation with Cancel")
@@ -677,7 +698,7 @@ def main():
         test_drag(p, lobby)
         test_find_and_hide(p, lobby)
         test_close_choice(p)
-        test_message_boxes(p)
+        test_message_boxes(p, lobby)
         test_splash(p)
         icon = test_tray(p)
         test_hotkeys(p, probe_path)

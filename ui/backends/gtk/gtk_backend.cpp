@@ -84,17 +84,32 @@ Point GtkBackend::CursorPos() {
   return Point{x, y};
 }
 
+GtkWindow* GtkBackend::MessageBoxOwner() const {
+  // The window that asked is the one with the focus; without one, the newest shown window.
+  for (GtkNativeWindow* window : windows_) {
+    if (gtk_window_is_active(GTK_WINDOW(window->gtk_window()))) return GTK_WINDOW(window->gtk_window());
+  }
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if (gtk_widget_get_visible((*it)->gtk_window())) return GTK_WINDOW((*it)->gtk_window());
+  }
+  return nullptr;
+}
+
 MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
   const std::string text_utf8 = platform::GbkToUtf8(text);
+  // The box belongs to the window that asked: it stays above it and opens centred on it.
+  GtkWindow* owner = MessageBoxOwner();
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text_utf8.c_str());
+      gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text_utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), platform::GbkToUtf8(caption).c_str());
-  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_position(GTK_WINDOW(dialog), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  // The system's own box labels its buttons in Chinese whatever the locale.
+  GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", GTK_RESPONSE_OK);
   GtkWidget* focus = ok;
   if (kind == MessageBoxKind::Confirm) {
-    GtkWidget* cancel = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    GtkWidget* cancel = gtk_dialog_add_button(GTK_DIALOG(dialog), "取消", GTK_RESPONSE_CANCEL);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     focus = cancel;
   } else {

@@ -291,6 +291,8 @@ class GtkBackend final : public WindowBackend {
   bool Owns(const GtkNativeWindow* window) const;
 
  private:
+  GtkWindow* MessageBoxOwner() const;
+
   std::vector<GtkNativeWindow*> windows_;  // in creation order
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
