@@ -89,7 +89,7 @@ GtkWindow* GtkBackend::MessageBoxOwner() const {
   for (GtkNativeWindow* window : windows_) {
     if (gtk_window_is_active(GTK_WINDOW(window->gtk_window()))) return GTK_WINDOW(window->gtk_window());
   }
-  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {  // NOLINT(modernize-loop-convert): newest first
     if (gtk_widget_get_visible((*it)->gtk_window())) return GTK_WINDOW((*it)->gtk_window());
   }
   return nullptr;
