@@ -1,5 +1,6 @@
 // The Linux program: the GTK 3 + WebKitGTK window backend and services under the portable core.
 #include <cstdlib>
+#include <utility>
 
 #include "lobby/lobby_window.h"
 #include "platform/linux/gl_renderer_linux.h"
@@ -18,11 +19,15 @@ int main(int argc, char** argv) {
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.
     auto services = gamebox::platform::linux_::CreateServices();
+    gamebox::platform::Services view = services.View();
+    // The site claimed and its lookup sent before the toolkit starts: its round trip
+    // runs while GTK and the lobby are made. A second start ends here.
+    gamebox::lobby::StartAhead ahead(view);
+    if (!ahead.claimed()) return 0;
     auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
     if (!backend) return 1;
     gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
-    gamebox::platform::Services view = services.View();
     gamebox::ui::Windows windows(*backend, *services.shell);
-    return gamebox::lobby::Launcher(windows, view).StartProgram();
+    return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
   }
 }
