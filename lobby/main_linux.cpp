@@ -6,6 +6,7 @@
 #include "platform/linux/gl_renderer_linux.h"
 #include "platform/linux/linux_services.h"
 #include "ui/backends/gtk/gtk_backend.h"
+#include "ui/backends/gtk/gtk_browser.h"
 #include "ui/windows/windows.h"
 #include "ui/backends/gtk/gtk_webgl.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     if (!ahead.claimed()) return 0;
     auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
     if (!backend) return 1;
+    gamebox::ui::gtk::StartPageEngine();
     gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));

@@ -196,6 +196,12 @@ WebKitWebContext* SharedContext() {
   return context;
 }
 
+// The hidden view that started the page process early (StartPageEngine); null without.
+WebKitWebView*& EngineView() {
+  static WebKitWebView* view = nullptr;
+  return view;
+}
+
 // ---- Windows the engine opens of its own (the default course of a new-window request).
 
 GtkWidget* OpenEngineWindow(WebKitWebView* related);
@@ -261,11 +267,11 @@ class Browser final : public WebKitBrowser {
     ApplyWebGLChoice(settings);
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
-    Browser* related = LiveBrowsers().empty() ? nullptr : LiveBrowsers().front();
+    WebKitWebView* related = LiveBrowsers().empty() ? EngineView() : LiveBrowsers().front()->view();
     WebKitWebView* created;
     if (related) {
-      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view(),
-                                             "user-content-manager", content(), "settings", settings, nullptr));
+      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                             content(), "settings", settings, nullptr));
     } else {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
                                              "user-content-manager", content(), "settings", settings, nullptr));
@@ -283,9 +289,10 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
 
-    // Starts the engine's page process now, while the window is still being built and
-    // the start-up waits on the lookup and the splash, so the first real page does not
-    // wait for it. The blank page is the engine's own: it is not announced.
+    // Without a view to share a process with (StartPageEngine), starts the engine's page
+    // process now, while the window is still being built and the start-up waits on the
+    // lookup and the splash, so the first real page does not wait for it. The blank page
+    // is the engine's own: it is not announced.
     if (!related) {
       warm_up_pending_ = true;
       webkit_web_view_load_uri(view(), kWarmUpAddress);
@@ -474,6 +481,13 @@ class Browser final : public WebKitBrowser {
 };
 
 }  // namespace
+
+void StartPageEngine() {
+  if (EngineView() != nullptr) return;
+  // Lives for the run and never shows; the program's views share its process.
+  EngineView() = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedContext())));
+  webkit_web_view_load_uri(EngineView(), kWarmUpAddress);
+}
 
 void AwaitPageProcessStart(int bound_ms) {
   PageStart& state = PageStartState();
