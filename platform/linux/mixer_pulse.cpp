@@ -57,6 +57,7 @@ constexpr char kPulseLibrary[] = "libpulse.so.0";
   X(rtclock_now)
 
 struct PulseApi {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member name, which cannot be parenthesised
 #define GAMEBOX_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
   GAMEBOX_PULSE_FUNCTIONS(GAMEBOX_PULSE_MEMBER)
 #undef GAMEBOX_PULSE_MEMBER
