@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     gamebox::lobby::StartAhead ahead(view);
     if (!ahead.claimed()) return 0;
     auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
-    if (!backend) return 1;
+    // Without a display: ends at once, not when the lookup on its way is answered.
+    if (!backend) std::_Exit(1);
     gamebox::ui::gtk::StartPageEngine();
     gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
