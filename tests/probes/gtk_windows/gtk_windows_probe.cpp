@@ -51,7 +51,7 @@ struct RecordingShell final : gamebox::platform::Shell {
   std::string SpecialFolderPath(gamebox::platform::SpecialFolder) override { return {}; }
   void CreateDirectory(const std::string&) override {}
   void CopyFile(const std::string&, const std::string&) override {}
-  void CreateShortcut(const std::string&, const std::string&, const std::string&) override {}
+  void CreateShortcut(const std::string&, const std::string&, const std::string&, const std::string&) override {}
   void WriteFile(const std::string&, const std::string&) override {}
   void WriteSettingsFile(const std::string&, const std::string&) override {}
   void AddToApplicationsMenu(const gamebox::platform::MenuEntry&) override {}
