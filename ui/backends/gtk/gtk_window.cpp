@@ -209,10 +209,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   switch (tmpl.frame) {
     case Frame::None: gtk_window_set_decorated(GTK_WINDOW(window_), FALSE); break;
     case Frame::Sizing: gtk_window_set_resizable(GTK_WINDOW(window_), TRUE); break;
-    case Frame::ToolWindow:
-      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
-      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-      break;
+    case Frame::ToolWindow: gtk_window_set_resizable(GTK_WINDOW(window_), FALSE); break;
   }
   decorated_ = tmpl.frame != Frame::None;
   if (!tmpl.taskbar_button) {
@@ -263,12 +260,9 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
 
   gtk_widget_realize(window_);
+  // A small caption with the close box only, and a border that does not resize.
+  if (tmpl.frame == Frame::ToolWindow) MakeCloseOnlyFrame(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (tmpl.frame == Frame::ToolWindow) {
-    // A small caption with the close box only, and a border that does not resize.
-    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
-  }
   handle_ = static_cast<NativeHandle>(X11WindowId(gdk_window));
   if (decorated_) {
     decorated_extents_ = QueryFrameExtents();
