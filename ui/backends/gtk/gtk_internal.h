@@ -83,6 +83,10 @@ class AnimationPlayer {
 
 class GtkNativeWindow;
 
+// The text of a label control laid out as it is drawn into `width` pixels with the
+// template's font: a word-wrapped label in the lines of ui/controls/label_lines.h.
+GObjectPtr<PangoLayout> LabelLayout(GtkWidget* widget, const ControlTemplate& label, int width);
+
 // One diagnostic line on stderr when GAMEBOX_LOG=1.
 void HotkeyDiagnostic(const char* line);
 
