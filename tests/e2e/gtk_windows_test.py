@@ -418,6 +418,13 @@ def test_find_and_hide(p, lobby):
 
 
 def test_close_choice(p):
+    # The label's lines as the backend lays them out with this machine's fonts: they
+    # break between characters as the system's fixed-pitch font does, "方便" together.
+    lines = [l.split(" ", 4) for l in p.command("labellines choice") if l.startswith("label-line ")]
+    texts = [l[4] if len(l) > 4 else "" for l in lines]
+    check(texts == ["亲,您是要最小化到右下边托盘还是退出游戏", "最小化到托盘后可以通过双击或者右键右下方图标打开程序,", "方便使用"],
+          "the close choice's label breaks into its three lines, 方便使用 on the last: %s" % texts)
+    check(all(int(l[3]) <= 328 for l in lines), "every line fits the label's 328 pixels: %s" % [l[3] for l in lines])
     p.send("load choice modal")
     p.expect(r"^ok load choice modal$")
     p.expect(r"^shown choice$")
