@@ -84,7 +84,7 @@ void BreakParagraph(const std::vector<Character>& characters, int width, int cha
   std::size_t start = 0;
   while (start < characters.size()) {
     int used = 0;
-    std::size_t end = start;    // one past the last character that fits
+    std::size_t end = start;     // one past the last character that fits
     std::size_t chance = start;  // the last place after `start` where the line may break
     while (end < characters.size()) {
       if (end > start && MayBreakBetween(characters[end - 1].code, characters[end].code)) chance = end;

@@ -37,7 +37,13 @@ TEST(LabelLinesTest, BreaksAsTheSystemsFixedPitchFontDoes) {
       {"a full-width comma neither", "一二三四，五", 48, 12, {"一二三", "四，五"}},
       {"an opening bracket never ends a line", "一二三《四》", 48, 12, {"一二三", "《四》"}},
       {"no width: the text's own lines", "一二三\n四", 0, 12, {"一二三", "四"}},
-      {"a byte that is not UTF-8 counts as one half-width character", "ab\xFF" "cd", 30, 12, {"ab\xFF" "cd"}},
+      {"a byte that is not UTF-8 counts as one half-width character",
+       "ab\xFF"
+       "cd",
+       30,
+       12,
+       {"ab\xFF"
+        "cd"}},
   };
   for (const Case& c : cases) EXPECT_EQ(LabelLines(c.text, c.width, c.char_height), c.lines) << c.what;
 }
