@@ -152,6 +152,12 @@ WebKitWebContext* SharedContext() {
 
 // ---- A page that could not be loaded.
 
+std::string HostOf(const char* uri) {
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  return host ? host : "?";
+}
+
 // The reason to show for a failed load, or none for a load that was stopped on
 // purpose: a cancelled navigation (the hand-off's own, one replaced by the next), a
 // navigation the program refused, a page handed to a plug-in or a download.
@@ -358,7 +364,9 @@ class Browser final : public WebKitBrowser {
     GObjectPtr<WebKitWebView> held = AddRef(view);
     const std::string page = browser->events_.BrowserLoadFailed(browser->control_, FromWebKit(uri), *why);
     if (!*alive || page.empty()) return FALSE;
-    platform::Diagnose("a page could not be loaded (", error->message, "); the view shows its own page");
+    // The engine's message may name the address; the host is all a line may carry.
+    platform::Diagnose("a page of ", HostOf(uri), " could not be loaded (", g_quark_to_string(error->domain), " ",
+                       error->code, "); the view shows the program's own page");
     webkit_web_view_load_alternate_html(view, GbkToUtf8(page).c_str(), uri, nullptr);
     return TRUE;
   }
