@@ -15,6 +15,15 @@ using text::Gbk;
 
 bool Holds(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
+// `text` between `before` and `after`, built by appending (a literal + a temporary trips a
+// false -Wrestrict of GCC 12).
+std::string Between(const char* before, const std::string& text, const char* after) {
+  std::string out(before);
+  out += text;
+  out += after;
+  return out;
+}
+
 TEST(LoadErrorPageTest, EachFailureShowsItsReasonUnderTheHeading) {
   const text::SystemTexts& t = text::Texts();
   const struct {
@@ -29,11 +38,11 @@ TEST(LoadErrorPageTest, EachFailureShowsItsReasonUnderTheHeading) {
   for (const auto& c : cases) {
     const std::string page = LoadErrorPage(Gbk("demo游戏盒子"), c.why, "http://www.demo.com/");
     EXPECT_EQ(LoadFailureReason(c.why), c.reason);
-    EXPECT_TRUE(Holds(page, "<p>" + c.reason + "</p>")) << static_cast<int>(c.why);
-    EXPECT_TRUE(Holds(page, "<h1>" + Gbk("页面加载失败") + "</h1>"));
-    EXPECT_TRUE(Holds(page, "<title>" + Gbk("demo游戏盒子") + "</title>"));
-    EXPECT_TRUE(Holds(page, "<header>" + Gbk("demo游戏盒子") + "</header>"));
-    EXPECT_TRUE(Holds(page, ">" + Gbk("重新加载") + "</a>"));
+    EXPECT_TRUE(Holds(page, Between("<p>", c.reason, "</p>"))) << static_cast<int>(c.why);
+    EXPECT_TRUE(Holds(page, Between("<h1>", Gbk("页面加载失败"), "</h1>")));
+    EXPECT_TRUE(Holds(page, Between("<title>", Gbk("demo游戏盒子"), "</title>")));
+    EXPECT_TRUE(Holds(page, Between("<header>", Gbk("demo游戏盒子"), "</header>")));
+    EXPECT_TRUE(Holds(page, Between(">", Gbk("重新加载"), "</a>")));
     EXPECT_FALSE(Holds(page, "<script"));
     reasons.push_back(c.reason);
   }
@@ -74,7 +83,7 @@ TEST(LoadErrorPageTest, OutsideTextsAreEscapedAndOnlyWebAddressesBecomeTheButton
   }
   // The title too, and a GBK title whose trail bytes look like nothing special stays whole.
   const std::string page = LoadErrorPage(Gbk("<b>盒子</b>&\"'"), LoadFailure::Other, "http://x.com/");
-  EXPECT_TRUE(Holds(page, "<title>&lt;b&gt;" + Gbk("盒子") + "&lt;/b&gt;&amp;&quot;&#39;</title>"));
+  EXPECT_TRUE(Holds(page, Between("<title>&lt;b&gt;", Gbk("盒子"), "&lt;/b&gt;&amp;&quot;&#39;</title>")));
   EXPECT_FALSE(Holds(page, "<b>"));
 }
 
