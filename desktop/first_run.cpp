@@ -155,12 +155,14 @@ void OfferDesktopShortcut(const portal::SiteValues& site, ui::Windows& windows, 
   const std::string settings = SettingsFileContent(services.settings, sep == '\\' ? "\r\n" : "\n");
   if (!settings.empty()) shell.WriteSettingsFile(paths(AppDataFolder(shell), "").settings_file, settings);
   const InstallPathSet with_desktop = paths("", DesktopFolder(shell));
-  shell.CreateShortcut(with_desktop.shortcut_path, installed_copy_path, with_desktop.shortcut_description);
+  // The launcher shows the program icon that the menu step installs under the entry's id.
+  const std::string menu_id = MenuEntryId(host);
+  shell.CreateShortcut(with_desktop.shortcut_path, installed_copy_path, with_desktop.shortcut_description, menu_id);
   // Where the desktop has an applications menu, the copy is found there too, also
   // when there is no desktop folder.
   const std::span<const std::uint8_t> icon = ui::ProgramIconBytes();
-  shell.AddToApplicationsMenu({MenuEntryId(host), site.box_title, installed_copy_path,
-                               with_desktop.shortcut_description, std::string(icon.begin(), icon.end())});
+  shell.AddToApplicationsMenu({menu_id, site.box_title, installed_copy_path, with_desktop.shortcut_description,
+                               std::string(icon.begin(), icon.end())});
   shell.WriteFile(paths(AppDataFolder(shell), "").home_page_file, HomePageContent(host));
 }
 

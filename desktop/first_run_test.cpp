@@ -218,6 +218,8 @@ TEST_F(OfferTest, ConfirmedWritesCopyShortcutAndHomePage) {
   ASSERT_EQ(fake.shell.shortcuts.size(), 1u);
   EXPECT_EQ(fake.shell.shortcuts[0].target, copy);
   EXPECT_EQ(fake.shell.shortcuts[0].description, "www.example.com" + Gbk("盒子快捷方式"));
+  // The launcher names the icon the menu entry installs.
+  EXPECT_EQ(fake.shell.shortcuts[0].icon_name, "gamebox-www.example.com");
   ASSERT_EQ(fake.shell.files.count(home), 1u);
   EXPECT_EQ(fake.shell.files[home].size(), 64u);
   EXPECT_EQ(fake.shell.files[home], HomePageContent("www.example.com"));

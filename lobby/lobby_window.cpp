@@ -105,6 +105,7 @@ void Launcher::OnLobbyCreated() {
   windows_.SetBrowserOffline(WindowKind::Lobby, false);
 
   windows_.SetCaption(WindowKind::Lobby, site_.box_title);
+  windows_.SetSiteTitle(site_.box_title);
   // Asked while the lobby is visible and before the tray icon exists.
   desktop::OfferDesktopShortcut(site_, windows_, services_);
   AddTrayIcon();

@@ -267,6 +267,42 @@ TEST_F(LobbyTest, SecondHandOffRestoresTheOpenGameAndKeepsTheNewAddress) {
   EXPECT_EQ(ReloadGame(), "http://www.example.com/go.asp?id=3");
 }
 
+// ---- Pages that fail, pages that ask for windows ----
+
+TEST_F(LobbyTest, AFailedPageOfEitherWindowShowsTheSitesTitleAndItsReloadGoesThroughTheUsualRules) {
+  Start();
+  const std::string box_title = Gbk("example游戏盒子");
+  ASSERT_EQ(Lobby().browser().navigations.size(), 1u);
+  const std::string lobby_address = Lobby().browser().navigations[0];
+  const std::string lobby_page = Lobby().PageFailsToLoad(lobby_address, ui::LoadFailure::CannotConnect);
+  EXPECT_NE(lobby_page.find("<title>" + box_title + "</title>"), std::string::npos);
+  EXPECT_NE(lobby_page.find(text::Texts().load_failed_connect), std::string::npos);
+  // The button is a link: following it is a navigation the lobby is asked about, and
+  // a game address there is handed off as from any lobby page.
+  EXPECT_TRUE(Lobby().PageNavigates(lobby_address));
+  EXPECT_EQ(Game(), nullptr);
+  OpenGame("http://www.example.com/go.asp?id=7");
+  const std::string game_page = Game()->PageFailsToLoad("http://www.example.com/go.asp?id=7", ui::LoadFailure::Other);
+  EXPECT_NE(game_page.find("<title>" + box_title + "</title>"), std::string::npos);
+  EXPECT_NE(game_page.find("href=\"http://www.example.com/go.asp?id=7\""), std::string::npos);
+  // The refresh button's lock is not touched by any of it.
+  EXPECT_EQ(launcher.last_refresh_time(), 0);
+}
+
+TEST_F(LobbyTest, ALobbyPagesNewWindowTakesTheDefaultCourseAndTheGameWindowKeepsItsOwnRule) {
+  Start();
+  // The lobby has no rule of its own: the default course, which opens the address outside.
+  EXPECT_TRUE(Lobby().PageAsksNewWindow());
+  EXPECT_TRUE(Lobby().PageOpensOutside("http://www.example.com/news.html"));
+  EXPECT_EQ(fake.shell.opened, std::vector<std::string>{"http://www.example.com/news.html"});
+  // The game window refuses every new window; only its link's status text opens outside.
+  OpenGame();
+  fake.shell.opened.clear();
+  Game()->HoverLink("");
+  EXPECT_FALSE(Game()->PageAsksNewWindow());
+  EXPECT_TRUE(fake.shell.opened.empty());
+}
+
 // ---- Minimise and refresh ----
 
 TEST_F(LobbyTest, MinimiseButton) {

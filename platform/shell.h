@@ -29,7 +29,11 @@ class Shell {
   virtual void CopyFile(const std::string& from, const std::string& to) = 0;
   // A shortcut at `path` (a ".lnk" name; the Linux desktop writes a ".desktop"
   // launcher in its place) that starts `target`, shown normally, with `description`.
-  virtual void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) = 0;
+  // `icon_name` names the icon of the user's icon theme the launcher shows (the one
+  // AddToApplicationsMenu installs under the entry's id), empty for none; a Windows
+  // shortcut shows its target's own icon.
+  virtual void CreateShortcut(const std::string& path, const std::string& target, const std::string& description,
+                              const std::string& icon_name) = 0;
   // Adds the entry to the user's applications menu, or replaces the one with its id,
   // with its icon in the user's icon theme. Windows has no such step: the shortcut is all.
   virtual void AddToApplicationsMenu(const MenuEntry& entry) = 0;

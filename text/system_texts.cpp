@@ -26,6 +26,13 @@ const SystemTexts& Texts() {
     t.shortcut_description_suffix = Gbk("盒子快捷方式");
     t.home_page_prefix = Gbk("访问");
     t.home_page_suffix = Gbk("官方网站.html");
+    t.load_failed_heading = Gbk("页面加载失败");
+    t.load_failed_reload = Gbk("重新加载");
+    t.load_failed_connect = Gbk("无法连接到服务器,请检查网络连接");
+    t.load_failed_host = Gbk("找不到服务器,请检查网络连接或网址");
+    t.load_failed_timed_out = Gbk("连接服务器超时,请稍后再试");
+    t.load_failed_proxy = Gbk("代理服务器拒绝了连接,请检查代理设置");
+    t.load_failed_other = Gbk("网络错误,页面无法打开");
     return t;
   }();
   return texts;

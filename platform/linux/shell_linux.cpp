@@ -257,13 +257,14 @@ class LinuxShell final : public Shell {
     }
   }
 
-  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
+  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description,
+                      const std::string& icon_name) override {
     const std::string launcher = LauncherPath(GbkToUtf8(path));
     const size_t slash = launcher.rfind('/');
     std::string name = slash == std::string::npos ? launcher : launcher.substr(slash + 1);
     name.resize(name.size() - std::string_view(".desktop").size());
 
-    const std::string text = LauncherText(name, GbkToUtf8(description), GbkToUtf8(target), "");
+    const std::string text = LauncherText(name, GbkToUtf8(description), GbkToUtf8(target), GbkToUtf8(icon_name));
     if (text.empty() || !WriteBytes(launcher, text)) return ReportFailedStep("write the desktop launcher", path);
     // Desktops start only launchers that may run; file managers that keep a trust
     // mark read it from the file's metadata, where there is a store for it.

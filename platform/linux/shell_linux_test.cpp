@@ -281,21 +281,35 @@ TEST_F(LinuxShellTest, ShortcutIsAnExecutableLauncherBesideTheLinkName) {
   WriteText(launcher, std::string(500, '#') + "\n", fs::perms(0600));  // an older launcher is replaced
   const std::string target = root_.string() + "/my games/a\"b$c 100%.exe";
 
-  shell_->CreateShortcut(Gbk(desktop / "www.x.com游戏盒子.lnk"), Utf8ToGbk(target), Utf8ToGbk("www.x.com盒子快捷方式"));
+  shell_->CreateShortcut(Gbk(desktop / "www.x.com游戏盒子.lnk"), Utf8ToGbk(target), Utf8ToGbk("www.x.com盒子快捷方式"),
+                         "gamebox-www.x.com");
 
   EXPECT_EQ(NamesIn(desktop), std::vector<std::string>{"www.x.com游戏盒子.desktop"});
   EXPECT_EQ(ModeOf(launcher), 0755u);
+  const std::string validate =
+      "desktop-file-validate '" + launcher.string() + "' >'" + (root_ / "validate.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0) << ReadText(root_ / "validate.txt");
+  EXPECT_EQ(ReadText(root_ / "validate.txt"), "");
   const std::vector<std::string> lines = LinesOf(ReadText(launcher));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "[Desktop Entry]");
   // Inside the quotes " and $ take a backslash, which the key file doubles; % is doubled,
-  // and a path holding it goes to a fixed shell line that runs its $0.
+  // and a path holding it goes to a fixed shell line that runs its $0. The icon is the
+  // menu entry's, by its name in the icon theme.
   for (const std::string& expected :
        {std::string("Type=Application"), std::string("Name=www.x.com游戏盒子"),
         std::string("Comment=www.x.com盒子快捷方式"), std::string("Terminal=false"),
+        std::string("Icon=gamebox-www.x.com"),
         "Exec=/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"" + root_.string() + "/my games/a\\\\\"b\\\\$c 100%%.exe\""}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
+
+  // Without an icon name the launcher names none.
+  shell_->CreateShortcut(Gbk(desktop / "www.x.com游戏盒子.lnk"), Utf8ToGbk(target), Utf8ToGbk("www.x.com盒子快捷方式"),
+                         "");
+  const std::vector<std::string> plain = LinesOf(ReadText(launcher));
+  EXPECT_TRUE(std::none_of(plain.begin(), plain.end(), [](const std::string& l) { return l.rfind("Icon=", 0) == 0; }));
+  EXPECT_EQ(std::system(validate.c_str()), 0) << ReadText(root_ / "validate.txt");
 }
 
 std::uint32_t BigEndianAt(const std::string& bytes, std::size_t at) {
@@ -371,7 +385,7 @@ TEST_F(LinuxShellTest, ShortcutStartsItsTargetWhateverCharactersThePathHolds) {
     WriteText(target, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$#\" > '" + started.string() + "'\n", fs::perms(0755));
     const fs::path link = root_ / ("case" + std::to_string(i)) / "www.x.com游戏盒子.lnk";
 
-    shell_->CreateShortcut(Gbk(link), Gbk(target), Utf8ToGbk("www.x.com盒子快捷方式"));
+    shell_->CreateShortcut(Gbk(link), Gbk(target), Utf8ToGbk("www.x.com盒子快捷方式"), "gamebox-www.x.com");
 
     std::string gio = "gio";
     std::string launch = "launch";

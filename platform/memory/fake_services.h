@@ -65,7 +65,7 @@ struct FakeDisk final : DiskIdentity {
 };
 
 struct ShortcutRecord {
-  std::string path, target, description;
+  std::string path, target, description, icon_name;
 };
 
 struct FakeShell final : Shell {
@@ -97,9 +97,10 @@ struct FakeShell final : Shell {
     log.push_back("copy " + from + " -> " + to);
     if (failing != "copy") copies.emplace_back(from, to);
   }
-  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
+  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description,
+                      const std::string& icon_name) override {
     log.push_back("shortcut " + path);
-    if (failing != "shortcut") shortcuts.push_back({path, target, description});
+    if (failing != "shortcut") shortcuts.push_back({path, target, description, icon_name});
   }
   void AddToApplicationsMenu(const MenuEntry& entry) override {
     log.push_back("menu " + entry.id);

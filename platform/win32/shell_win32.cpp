@@ -89,7 +89,9 @@ class Win32Shell final : public Shell {
     if (!CopyFileW(GbkToWide(from).c_str(), GbkToWide(to).c_str(), FALSE)) ReportFailedStep("copy the program to", to);
   }
 
-  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description) override {
+  // The shortcut shows the program's own icon: no icon of a theme is named.
+  void CreateShortcut(const std::string& path, const std::string& target, const std::string& description,
+                      const std::string& /*icon_name*/) override {
     ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid()))) {
       return ReportFailedStep("create the shortcut", path);

@@ -102,7 +102,7 @@ TEST_F(Win32ShellFiles, DirectoryCopyWriteAndShortcutUnderAChineseName) {
   EXPECT_EQ(Read(site / L"b.htm"), "second");
 
   const auto link = site / L"\u6E38\u620F.lnk";
-  shell->CreateShortcut(Gbk(link), Gbk(site / L"a.htm"), "\xD3\xCE\xCF\xB7");
+  shell->CreateShortcut(Gbk(link), Gbk(site / L"a.htm"), "\xD3\xCE\xCF\xB7", "gamebox-www.x.com");
   ASSERT_TRUE(std::filesystem::exists(link));
   EXPECT_EQ(Read(link).substr(0, 4), std::string("\x4C\0\0\0", 4));  // a shell link header
 }

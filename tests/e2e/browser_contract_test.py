@@ -13,6 +13,7 @@ Every wait is bounded; no step sleeps for a fixed time.
 import http.server
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -473,23 +474,58 @@ def run_allowing(s):
     check(p.query("address", "address ") == base + "/index.html", "the probe stopped answering")
     s.xdo("windowactivate", "--sync", p.window)
 
-    # New windows, allowed: the engine opens its own top-level windows.
+    # New windows, allowed: the default course hands the requested address over for the
+    # default browser; the engine opens no bare window of its own.
+    windows_before = len(s.xdo("search", "--onlyvisible", "--pid", str(p.proc.pid)))
     m = p.mark()
     s.click(p, *OPEN)
     p.wait_line("newwindow status= -> allow", m)
-    p.wait_line("title open-result-false", m)
-    wait_until("the window.open window", lambda: s.windows_named("^Popup Two$"))
-    check(s.server.seen("/popup2.html"), "the popup page was not requested")
+    p.wait_line("outside %s/popup2.html" % base, m)
+    p.wait_line("title open-result-true", m)   # window.open answers null
 
     s.xdo("windowactivate", "--sync", p.window)
     m = p.mark()
     s.click(p, *BLANK)
     p.wait_line("newwindow status=%s/popup.html -> allow" % base, m)
-    wait_until("the _blank window", lambda: s.windows_named("^Popup Page$"))
-    check(s.server.seen("/popup.html"), "the _blank page was not requested")
-    # The engine's windows raise no event of the program's control.
-    check(not any("popup" in l for l in p.snapshot() if l.startswith("navigating")),
-          "an engine window's navigation reached the program")
+    p.wait_line("outside %s/popup.html" % base, m)
+    p.command("sync")
+    check(len(s.xdo("search", "--onlyvisible", "--pid", str(p.proc.pid))) == windows_before,
+          "an allowed new window opened an engine window")
+    check(not s.windows_named("Popup"), "a popup window exists")
+    check(not s.server.seen("/popup.html") and not s.server.seen("/popup2.html"),
+          "the engine loaded a new window's page itself")
+    check(p.query("address", "address ") == base + "/index.html", "the page was left")
+    p.stop()
+
+
+def run_failing(s):
+    """A page that cannot be loaded: the program's page replaces the engine's, and a cancel is no failure."""
+    base = s.server.base
+    with socket.socket() as probe_socket:   # a port nothing listens on once it is closed again
+        probe_socket.bind(("127.0.0.1", 0))
+        closed = "http://127.0.0.1:%d/lobby.html" % probe_socket.getsockname()[1]
+    p = s.launch("--error-page", "--cancel-containing=cancel-me", url=closed)
+    p.wait_line("navigating %s -> go" % closed)
+    p.wait_line("loadfailed %s 0" % closed)       # LoadFailure::CannotConnect
+    p.wait_line("title probe error page")
+    check(p.query("address", "address ") == closed, "the replaced page does not keep the failed address")
+    # Its load is no navigation of the page's: the program is asked about nothing more.
+    check(sum(l.startswith("navigating") for l in p.snapshot()) == 1, "the replacement page was announced")
+    m = p.mark()
+    p.command("navigate http://no-such-host.invalid/")
+    p.wait_line("loadfailed http://no-such-host.invalid/ 1", m)   # LoadFailure::HostNotFound
+    # A navigation the program refuses, and one replaced by the next, fail nothing.
+    m = p.mark()
+    p.command("navigate %s/index.html" % base)
+    p.wait_line("title Start", m)
+    p.command("navigate %s/target.html?cancel-me" % base)
+    p.wait_line("navigating %s/target.html?cancel-me -> cancel" % base, m)
+    s.click(p, *HANDOFF)
+    p.command("navigate %s/target.html?from=script" % base)
+    p.wait_line("title Target", m)
+    p.command("sync")
+    check(not any(l.startswith("loadfailed") for l in p.snapshot()[m:]),
+          "a cancelled or replaced navigation was taken for a failure")
     p.stop()
 
 
@@ -521,6 +557,8 @@ def main():
         print("refusing run: ok")
         run_allowing(s)
         print("allowing run: ok")
+        run_failing(s)
+        print("failing run: ok")
         run_proxied(s)
         print("proxied run: ok")
     except Failure as e:

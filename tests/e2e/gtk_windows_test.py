@@ -251,6 +251,18 @@ def start_session(procs):
     raise TimeoutError("trayer never became a managed window")
 
 
+def close_only_frame(window, what):
+    """Checks that the window manager offers moving and closing the window, nothing to minimise or maximise."""
+    actions = xprop(window, "_NET_WM_ALLOWED_ACTIONS")
+    check("_NET_WM_ACTION_CLOSE" in actions and "_NET_WM_ACTION_MOVE" in actions, what + " can be moved and closed")
+    check("MAXIMIZE" not in actions and "_NET_WM_ACTION_MINIMIZE" not in actions and "RESIZE" not in actions,
+          what + " offers no maximise, minimise or resize: " + actions.split("=")[-1].strip())
+    # Openbox keeps a disabled maximise button beside a minimise button: it frames a
+    # toolbar window with a close button alone.
+    check("_NET_WM_WINDOW_TYPE_TOOLBAR" in xprop(window, "_NET_WM_WINDOW_TYPE"),
+          what + " is framed as a toolbar under openbox")
+
+
 def managed(window):
     return ("0x%x" % window) in run("xprop", "-root", "_NET_CLIENT_LIST", check_rc=False)
 
@@ -406,6 +418,13 @@ def test_find_and_hide(p, lobby):
 
 
 def test_close_choice(p):
+    # The label's lines as the backend lays them out with this machine's fonts: they
+    # break between characters as the system's fixed-pitch font does, "方便" together.
+    lines = [l.split(" ", 4) for l in p.command("labellines choice") if l.startswith("label-line ")]
+    texts = [l[4] if len(l) > 4 else "" for l in lines]
+    check(texts == ["亲,您是要最小化到右下边托盘还是退出游戏", "最小化到托盘后可以通过双击或者右键右下方图标打开程序,", "方便使用"],
+          "the close choice's label breaks into its three lines, 方便使用 on the last: %s" % texts)
+    check(all(int(l[3]) <= 328 for l in lines), "every line fits the label's 328 pixels: %s" % [l[3] for l in lines])
     p.send("load choice modal")
     p.expect(r"^ok load choice modal$")
     p.expect(r"^shown choice$")
@@ -414,7 +433,7 @@ def test_close_choice(p):
     expected = ((SCREEN[0] - 368) // 2, (SCREEN[1] - 135) // 2, 368, 135)
     wait_for(lambda: outer_rect(choice) == expected, "the choice at its place", 5)
     check(True, "close choice centred at 368 x 135 with its frame: %s" % (outer_rect(choice),))
-    check("UTILITY" in xprop(choice, "_NET_WM_WINDOW_TYPE"), "the close choice is a tool window")
+    close_only_frame(choice, "the close choice")
     check("SKIP_TASKBAR" in xprop(choice, "_NET_WM_STATE"), "the close choice has no taskbar button")
     hints = xprop(choice, "WM_NORMAL_HINTS")
     check("minimum size" in hints and "maximum size" in hints, "the close choice's border does not resize")
@@ -466,6 +485,7 @@ def test_message_boxes(p, lobby):
     hints = xprop(w, "WM_NORMAL_HINTS")
     sizes = re.findall(r"(?:minimum|maximum) size: (\d+) by (\d+)", hints)
     check(len(sizes) == 2 and sizes[0] == sizes[1], "the message box does not resize")
+    close_only_frame(w, "the message box")
     # The buttons read 确定 and 取消: look at this crop.
     x, y, width, height = outer_rect(w)
     run("convert", shot("confirm"), "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",

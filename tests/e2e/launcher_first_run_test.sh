@@ -83,6 +83,8 @@ exec_path=${exec_line#\"}; exec_path=${exec_path%\"}
 check "its Exec starts the copy" equals "$copy" "$exec_path"
 check "its Comment is www.demo.com盒子快捷方式" equals "www.demo.com盒子快捷方式" "$(sed -n 's/^Comment=//p' "$desktop_file" 2>/dev/null)"
 check "its Type is Application" grep -qx 'Type=Application' "$desktop_file"
+check "its Icon is the menu entry's program icon" equals "gamebox-www.demo.com" "$(sed -n 's/^Icon=//p' "$desktop_file" 2>/dev/null)"
+check "desktop-file-validate accepts the desktop launcher" desktop-file-validate "$desktop_file"
 check "the home-page file is in the install folder" test -f "$home_page"
 check "it holds the one-line redirect, byte for byte (${#home_page_content} bytes, no line end)" \
   cmp -s "$home_page" <(printf '%s' "$home_page_content")

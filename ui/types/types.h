@@ -36,6 +36,9 @@ enum class ShowCommand {
 enum class MessageBoxKind { Confirm /* OK + Cancel, Cancel default */, Notice /* OK */ };
 enum class MessageBoxAnswer { Ok, Cancel };
 
+// Why a page could not be loaded, as the browser control's engine reports it.
+enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other };
+
 enum class CloseReason { Request /* close box, Alt+F4, Esc */, EndSession /* log-off or shut-down */ };
 
 // A top-level window of the system, as FindWindow names it; 0 is none.

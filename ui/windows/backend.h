@@ -51,6 +51,15 @@ class WindowEvents {
   virtual void BrowserTitleChanged(std::string_view control, const std::string& title) = 0;
   // The page asks for a new window. False: none opens; true: the engine opens one.
   virtual bool BrowserNewWindow(std::string_view control) = 0;
+  // Where the engine's own new window would be a bare one with no address bar
+  // (WebKitGTK), the default course of a new-window request instead hands the address
+  // the page asked for here, after BrowserNewWindow said true: it opens in the
+  // player's default browser when it is an http or https address. True when opened.
+  virtual bool BrowserOpensOutside(std::string_view control, const std::string& address) = 0;
+  // The control's page could not be loaded (a cancelled navigation is no failure).
+  // Returns the page (HTML, a GBK text) the control shows in its place, empty for the
+  // engine's own. Not raised where the engine's own error page stays (Windows).
+  virtual std::string BrowserLoadFailed(std::string_view control, const std::string& address, LoadFailure why) = 0;
   // The engine's process that drew the page ended by itself (it crashed or was ended
   // for memory); the control shows nothing live. True when the window loads a page
   // again. Not raised when the program ended it.

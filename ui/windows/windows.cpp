@@ -8,6 +8,7 @@
 #include "text/bytes.h"
 #include "text/system_texts.h"
 #include "ui/templates/names.h"
+#include "ui/windows/error_page.h"
 #include "ui/windows/placement.h"
 
 namespace gamebox::ui {
@@ -50,6 +51,11 @@ class Windows::Events final : public WindowEvents {
   bool BrowserNewWindow(std::string_view control) override {
     if (!Active() || control != names::kBrowser || !Handlers().browser_new_window) return true;
     return Handlers().browser_new_window().value_or(true);
+  }
+  bool BrowserOpensOutside(std::string_view control, const std::string& address) override;
+  std::string BrowserLoadFailed(std::string_view control, const std::string& address, LoadFailure why) override {
+    if (!Active() || control != names::kBrowser) return {};
+    return LoadErrorPage(owner_.site_title_, why, address);
   }
 
   // What the browser properties read during its events.
@@ -475,6 +481,18 @@ std::optional<std::string> SafeWebAddress(std::string_view address) {
   const std::string scheme = Lower(address.substr(0, marker));
   if (scheme == "http" || scheme == "https" || scheme == "ftp") return std::string(address);
   return std::nullopt;
+}
+
+bool Windows::Events::BrowserOpensOutside(std::string_view control, const std::string& address) {
+  if (!Active() || control != names::kBrowser) return false;
+  // A page's own request: only the web's two schemes leave the program.
+  const std::size_t marker = address.find("://");
+  const std::string scheme = marker == std::string::npos ? std::string() : Lower(address.substr(0, marker));
+  if (scheme != "http" && scheme != "https") {
+    platform::Diagnose("a new window for an address other than http or https was not opened");
+    return false;
+  }
+  return owner_.OpenInDefaultBrowser(address);
 }
 
 bool AutoReloadLimit::Allow(double now) {

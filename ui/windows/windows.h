@@ -84,6 +84,9 @@ class Windows {
   // Window properties. On a window that is not loaded they do nothing (reads give
   // empty values).
   void SetCaption(WindowKind kind, const std::string& caption);
+  // The site's title, which the page a browser shows for a page that could not be
+  // loaded carries (error_page.h).
+  void SetSiteTitle(const std::string& title) { site_title_ = title; }
   std::string Caption(WindowKind kind) const;
   void SetVisible(WindowKind kind, bool visible);
   bool IsVisible(WindowKind kind) const;
@@ -159,6 +162,7 @@ class Windows {
   std::map<WindowKind, WindowHandlers> handlers_;
   std::map<WindowKind, std::unique_ptr<Slot>> slots_;
   int next_hotkey_id_ = 33001;
+  std::string site_title_;
   bool exiting_ = false;
 };
 

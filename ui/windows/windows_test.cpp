@@ -381,5 +381,42 @@ TEST_F(WindowsTest, APageProcessEndReachesOnlyAHandlerOfALivingWindow) {
   EXPECT_EQ(ended, 1);
 }
 
+TEST_F(WindowsTest, ANewWindowsAddressOpensOutsideOnlyForTheWebsTwoSchemes) {
+  windows.Load(WindowKind::Lobby, false);
+  MemoryWindow* lobby = backend.Window(WindowKind::Lobby);
+  struct Case {
+    std::string address;
+    bool opened;
+  } cases[] = {
+      {"http://www.x.com/a?b=1&c=2", true},
+      {"HTTPS://www.x.com/", true},
+      {"ftp://files.x.com/a.zip", false},
+      {"javascript:alert(1)", false},
+      {"about:blank", false},
+      {"file:///etc/passwd", false},
+      {"www.x.com", false},  // an engine's request always has its scheme
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    shell.opened.clear();
+    EXPECT_EQ(lobby->PageOpensOutside(c.address), c.opened) << c.address;
+    EXPECT_EQ(shell.opened, c.opened ? std::vector<std::string>{c.address} : std::vector<std::string>{}) << c.address;
+  }
+  // A default browser that does not open: nothing is reported as opened.
+  shell.open_succeeds = false;
+  EXPECT_FALSE(lobby->PageOpensOutside("http://www.x.com/"));
+}
+
+TEST_F(WindowsTest, AFailedPageIsReplacedByThePageOfTheSitesTitle) {
+  windows.SetSiteTitle(text::Gbk("demo游戏盒子"));
+  windows.Load(WindowKind::Game, false);
+  const std::string page =
+      backend.Window(WindowKind::Game)->PageFailsToLoad("http://www.demo.com/go.asp?game=1", LoadFailure::TimedOut);
+  EXPECT_NE(page.find("<title>" + text::Gbk("demo游戏盒子") + "</title>"), std::string::npos);
+  EXPECT_NE(page.find(text::Texts().load_failed_heading), std::string::npos);
+  EXPECT_NE(page.find(text::Texts().load_failed_timed_out), std::string::npos);
+  EXPECT_NE(page.find("href=\"http://www.demo.com/go.asp?game=1\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gamebox::ui

@@ -8,6 +8,7 @@
 //   link K control address | linkcaption K control text | opens yes|no
 //   tray K | untray K | hotkey K modifiers key | release K id | menu K
 //   confirm text | notice text | screen | cursor | sleep ms | exit code | quit
+//   labellines K (each word-wrapped label's laid-out lines: "label-line name i width text")
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/shell.h"
 #include "ui/backends/gtk/gtk_backend.h"
+#include "ui/backends/gtk/gtk_internal.h"
 #include "ui/resources/resources.h"
 #include "ui/templates/names.h"
 #include "ui/windows/windows.h"
@@ -51,7 +53,7 @@ struct RecordingShell final : gamebox::platform::Shell {
   std::string SpecialFolderPath(gamebox::platform::SpecialFolder) override { return {}; }
   void CreateDirectory(const std::string&) override {}
   void CopyFile(const std::string&, const std::string&) override {}
-  void CreateShortcut(const std::string&, const std::string&, const std::string&) override {}
+  void CreateShortcut(const std::string&, const std::string&, const std::string&, const std::string&) override {}
   void WriteFile(const std::string&, const std::string&) override {}
   void WriteSettingsFile(const std::string&, const std::string&) override {}
   void AddToApplicationsMenu(const gamebox::platform::MenuEntry&) override {}
@@ -176,6 +178,23 @@ class Probe {
       windows_.Notice(gamebox::platform::Utf8ToGbk(text_after()));
       Say("notice done");
       return;
+    } else if (command == "labellines" && kind_arg(kind)) {
+      // Each word-wrapped label of the window's template as the backend lays it out.
+      GtkWidget* widget = g_object_ref_sink(gtk_drawing_area_new());
+      for (const ui::ControlTemplate& c : ui::TemplateFor(kind).controls) {
+        if (c.kind != ui::ControlKind::Label || !c.word_wrap) continue;
+        auto layout = gamebox::ui::gtk::LabelLayout(widget, c, c.rect.width);
+        const char* text = pango_layout_get_text(layout.get());
+        const int count = pango_layout_get_line_count(layout.get());
+        for (int i = 0; i < count; ++i) {
+          PangoLayoutLine* l = pango_layout_get_line_readonly(layout.get(), i);
+          PangoRectangle ink, logical;
+          pango_layout_line_get_pixel_extents(l, &ink, &logical);
+          Say("label-line " + c.name + " " + std::to_string(i) + " " + std::to_string(logical.width) + " " +
+              std::string(text + l->start_index, static_cast<size_t>(l->length)));
+        }
+      }
+      g_object_unref(widget);
     } else if (command == "screen") {
       const ui::Size s = windows_.ScreenSize();
       Say("screen " + std::to_string(s.width) + " " + std::to_string(s.height));

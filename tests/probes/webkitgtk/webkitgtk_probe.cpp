@@ -13,11 +13,14 @@
 //                                    "destroy-me" destroys that window inside its handler
 //     --deny-new-window              answer false to every new-window request
 //     --silent                       the control shows no dialog boxes of its own
+//     --error-page                   a page that fails to load is replaced by one titled
+//                                    "probe error page" (otherwise the engine's own shows)
 //   stdin: navigate ADDR | status | title | address | silent 0|1 | disable 0|1 |
 //          offline 0|1 | sync | quit
 //
 // Lines printed: "navigating TARGET -> go|cancel", "title TITLE",
-// "newwindow status=TEXT -> allow|deny", and the answers "status TEXT",
+// "newwindow status=TEXT -> allow|deny", "outside ADDRESS" (an allowed new window's
+// address, for the default browser), "loadfailed ADDRESS REASON", and the answers "status TEXT",
 // "pagetitle TEXT", "address TEXT".
 #include <gtk/gtk.h>
 
@@ -47,6 +50,7 @@ struct Rules {
   std::vector<std::string> destroy;
   bool deny_new_window = false;
   bool silent = false;
+  bool error_page = false;
 };
 
 void Say(const std::string& line) {
@@ -114,6 +118,16 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
   }
   void BrowserTitleChanged(std::string_view, const std::string& title) override {
     Say(prefix_ + "title " + GbkToUtf8(title));
+  }
+  bool BrowserOpensOutside(std::string_view, const std::string& address) override {
+    Say(prefix_ + "outside " + GbkToUtf8(address));
+    return true;
+  }
+  std::string BrowserLoadFailed(std::string_view, const std::string& address, gamebox::ui::LoadFailure why) override {
+    Say(prefix_ + "loadfailed " + GbkToUtf8(address) + " " + std::to_string(static_cast<int>(why)));
+    return rules_.error_page ? Utf8ToGbk("<html><head><title>probe error page</title></head><body>" +
+                                         std::to_string(static_cast<int>(why)) + "</body></html>")
+                             : std::string();
   }
   bool BrowserNewWindow(std::string_view) override {
     Say(prefix_ + "newwindow status=" + GbkToUtf8(browser->StatusText()) +
@@ -236,6 +250,8 @@ int main(int argc, char** argv) {
       rules.deny_new_window = true;
     else if (arg == "--silent")
       rules.silent = true;
+    else if (arg == "--error-page")
+      rules.error_page = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;

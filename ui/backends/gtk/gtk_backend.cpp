@@ -105,6 +105,8 @@ MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::stri
   gtk_window_set_position(GTK_WINDOW(dialog), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  // As the system's own box: a close button in the caption, nothing to minimise or maximise.
+  MakeCloseOnlyFrame(dialog, GDK_WINDOW_TYPE_HINT_DIALOG);
   // The system's own box labels its buttons in Chinese whatever the locale.
   GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", GTK_RESPONSE_OK);
   GtkWidget* focus = ok;

@@ -12,7 +12,10 @@
 //   pseudo-address, and asks the program through a message handler with a reply; on
 //   "go" the frame runs the pseudo-address itself, exactly as the link would have.
 // - BrowserNewWindow: `create` (a target=_blank link first passes a new-window policy
-//   decision, which is let through so that `create` follows).
+//   decision, which is let through so that `create` follows); the default course is
+//   BrowserOpensOutside with the address of the request, and the engine opens nothing.
+// - BrowserLoadFailed: `load-failed` of the page, but for a load stopped on purpose;
+//   the page it gives is loaded in place of the failed one, under the failed address.
 // - StatusText: `mouse-target-changed`, the link's address while over a link.
 // - BrowserTitleChanged: notify::title.
 // - BrowserProcessEnded: `web-process-terminated` for a crash or the memory limit; an
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <algorithm>
@@ -202,45 +206,43 @@ WebKitWebView*& EngineView() {
   return view;
 }
 
-// ---- Windows the engine opens of its own (the default course of a new-window request).
+// ---- A page that could not be loaded.
 
-GtkWidget* OpenEngineWindow(WebKitWebView* related);
-
-GtkWidget* OnEngineCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) { return OpenEngineWindow(view); }
-
-void OnEngineReadyToShow(WebKitWebView* view, gpointer) {
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (!GTK_IS_WINDOW(window)) return;
-  GdkRectangle geometry{};
-  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
-  if (geometry.width > 0 && geometry.height > 0)
-    gtk_window_set_default_size(GTK_WINDOW(window), geometry.width, geometry.height);
-  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(GTK_WINDOW(window), geometry.x, geometry.y);
-  gtk_widget_show_all(window);
+std::string HostOf(const char* uri) {
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  return host ? host : "?";
 }
 
-void OnEngineClose(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
-
-void OnEngineTitle(WebKitWebView* view, GParamSpec*, gpointer window) {
-  const char* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
-}
-
-// A plain top-level window around a view related to the requesting one (same
-// process, so that window.open gets its window object). It watches no links and
-// raises no program event: it is the engine's window, not the program's.
-GtkWidget* OpenEngineWindow(WebKitWebView* related) {
-  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                            content, "settings", webkit_web_view_get_settings(related), nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "ready-to-show", G_CALLBACK(OnEngineReadyToShow), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(OnEngineCreate), nullptr);
-  g_signal_connect(view, "close", G_CALLBACK(OnEngineClose), nullptr);
-  g_signal_connect(view, "notify::title", G_CALLBACK(OnEngineTitle), window);
-  return view;
+// The reason to show for a failed load, or none for a load that was stopped on
+// purpose: a cancelled navigation (the hand-off's own, one replaced by the next), a
+// navigation the program refused, a page handed to a plug-in or a download.
+std::optional<LoadFailure> FailureToShow(const GError* error) {
+  if (!error) return std::nullopt;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+      error->domain == WEBKIT_DOWNLOAD_ERROR)
+    return std::nullopt;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return std::nullopt;
+  if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
+    return LoadFailure::HostNotFound;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_TIMED_OUT: return LoadFailure::TimedOut;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_CONNECTION_CLOSED:
+      case G_IO_ERROR_NOT_CONNECTED: return LoadFailure::CannotConnect;
+      case G_IO_ERROR_PROXY_FAILED:
+      case G_IO_ERROR_PROXY_AUTH_FAILED:
+      case G_IO_ERROR_PROXY_NEED_AUTH:
+      case G_IO_ERROR_PROXY_NOT_ALLOWED: return LoadFailure::ProxyRefused;
+      default: break;
+    }
+  }
+  return LoadFailure::Other;
 }
 
 // ---- The program's browser control.
@@ -288,6 +290,7 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "authenticate", G_CALLBACK(OnAuthenticate), this);
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
+    g_signal_connect(view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
 
     // Without a view to share a process with (StartPageEngine), starts the engine's page
     // process now, while the window is still being built and the start-up waits on the
@@ -389,12 +392,40 @@ class Browser final : public WebKitBrowser {
     return TRUE;
   }
 
-  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self) {
+  // The engine's own window would be a bare one, with no address bar and no way to
+  // navigate: the default course hands the address to the player's browser instead.
+  // The engine opens nothing either way (window.open answers null).
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
     auto* browser = static_cast<Browser*>(self);
     std::shared_ptr<bool> alive = browser->alive_;
     GObjectPtr<WebKitWebView> held = AddRef(view);  // the handler may run nested loops
     const bool open = browser->events_.BrowserNewWindow(browser->control_);
-    return open && *alive ? OpenEngineWindow(view) : nullptr;
+    if (open && *alive) browser->OpenOutside(action);
+    return nullptr;
+  }
+
+  void OpenOutside(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && *uri) events_.BrowserOpensOutside(control_, FromWebKit(uri));
+  }
+
+  // The window's own page in place of the engine's; its reload button is a link to the
+  // failed address, so reloading is a navigation like any other. Loading it raises no
+  // navigation decision of its own.
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+    const std::optional<LoadFailure> why = FailureToShow(error);
+    if (!why || !uri) return FALSE;
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    GObjectPtr<WebKitWebView> held = AddRef(view);
+    const std::string page = browser->events_.BrowserLoadFailed(browser->control_, FromWebKit(uri), *why);
+    if (!*alive || page.empty()) return FALSE;
+    // The engine's message may name the address; the host is all a line may carry.
+    platform::Diagnose("a page of ", HostOf(uri), " could not be loaded (", g_quark_to_string(error->domain), " ",
+                       error->code, "); the view shows the program's own page");
+    webkit_web_view_load_alternate_html(view, GbkToUtf8(page).c_str(), uri, nullptr);
+    return TRUE;
   }
 
   static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {

@@ -34,6 +34,11 @@ guint32 X11ServerTime(GdkWindow* window);
 // Weston's window manager for XWayland places a mapped window itself and ignores the
 // position of a move (gtk_screen.cpp).
 bool WindowManagerIgnoresMoves();
+// Gives a window not yet shown a frame that offers moving and closing only, no
+// minimise or maximise button, as a message box or tool window has: `type` is the
+// window's kind (dialog, utility) where the window manager honours the functions asked
+// for (gtk_screen.cpp).
+void MakeCloseOnlyFrame(GtkWidget* window, GdkWindowTypeHint type);
 
 // The window manager's frame around a realized window (left, right, top, bottom) in
 // device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
@@ -77,6 +82,10 @@ class AnimationPlayer {
 };
 
 class GtkNativeWindow;
+
+// The text of a label control laid out as it is drawn into `width` pixels with the
+// template's font: a word-wrapped label in the lines of ui/controls/label_lines.h.
+GObjectPtr<PangoLayout> LabelLayout(GtkWidget* widget, const ControlTemplate& label, int width);
 
 // One diagnostic line on stderr when GAMEBOX_LOG=1.
 void HotkeyDiagnostic(const char* line);

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gtk_internal.h"
 #include "ui/controls/drag_rule.h"
+#include "ui/controls/label_lines.h"
 #include "ui/resources/resources.h"
 
 namespace gamebox::ui::gtk {
@@ -91,24 +92,10 @@ gboolean DrawLabel(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
-  g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(widget, c->tmpl->text_utf8.c_str());
-  if (!c->tmpl->font.family_utf8.empty() || c->tmpl->font.height > 0) {
-    g_autoptr(PangoFontDescription) font =
-        pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
-    if (!c->tmpl->font.family_utf8.empty()) pango_font_description_set_family(font, c->tmpl->font.family_utf8.c_str());
-    if (c->tmpl->font.height > 0) pango_font_description_set_absolute_size(font, c->tmpl->font.height * PANGO_SCALE);
-    pango_font_description_set_weight(font, PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(font, PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(layout, font);
-  }
-  if (c->tmpl->word_wrap) {
-    pango_layout_set_width(layout, w * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  }
-  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  GObjectPtr<PangoLayout> layout = LabelLayout(widget, *c->tmpl, w);
   SetSource(cr, c->tmpl->text_color);
   cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout);
+  pango_cairo_show_layout(cr, layout.get());
   return TRUE;
 }
 
@@ -201,6 +188,36 @@ GtkCssProvider* PushButtonCss() {
 
 }  // namespace
 
+GObjectPtr<PangoLayout> LabelLayout(GtkWidget* widget, const ControlTemplate& label, int width) {
+  const bool own_lines = label.word_wrap && label.font.height > 0;
+  std::string text = label.text_utf8;
+  if (own_lines) {
+    // The lines break where the system's fixed-pitch font breaks them, whatever this
+    // font's widths; a line only wraps again should this font be wider still.
+    text.clear();
+    for (const std::string& line : LabelLines(label.text_utf8, width, label.font.height)) {
+      if (!text.empty()) text.push_back('\n');
+      text += line;
+    }
+  }
+  GObjectPtr<PangoLayout> layout = Adopt(gtk_widget_create_pango_layout(widget, text.c_str()));
+  if (!label.font.family_utf8.empty() || label.font.height > 0) {
+    g_autoptr(PangoFontDescription) font =
+        pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout.get())));
+    if (!label.font.family_utf8.empty()) pango_font_description_set_family(font, label.font.family_utf8.c_str());
+    if (label.font.height > 0) pango_font_description_set_absolute_size(font, label.font.height * PANGO_SCALE);
+    pango_font_description_set_weight(font, PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout.get(), font);
+  }
+  if (label.word_wrap) {
+    pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  }
+  pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+  return layout;
+}
+
 GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl, Rect rect, WindowEvents& events)
     : backend_(backend), tmpl_(tmpl), events_(events), rect_(rect) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -209,10 +226,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   switch (tmpl.frame) {
     case Frame::None: gtk_window_set_decorated(GTK_WINDOW(window_), FALSE); break;
     case Frame::Sizing: gtk_window_set_resizable(GTK_WINDOW(window_), TRUE); break;
-    case Frame::ToolWindow:
-      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
-      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-      break;
+    case Frame::ToolWindow: gtk_window_set_resizable(GTK_WINDOW(window_), FALSE); break;
   }
   decorated_ = tmpl.frame != Frame::None;
   if (!tmpl.taskbar_button) {
@@ -263,12 +277,9 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
 
   gtk_widget_realize(window_);
+  // A small caption with the close box only, and a border that does not resize.
+  if (tmpl.frame == Frame::ToolWindow) MakeCloseOnlyFrame(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (tmpl.frame == Frame::ToolWindow) {
-    // A small caption with the close box only, and a border that does not resize.
-    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
-  }
   handle_ = static_cast<NativeHandle>(X11WindowId(gdk_window));
   if (decorated_) {
     decorated_extents_ = QueryFrameExtents();

@@ -86,6 +86,12 @@ class MemoryWindow final : public NativeWindow {
   bool PageNavigates(const std::string& target);  // true when the navigation went ahead
   void PageTitleChanges(const std::string& title);
   bool PageAsksNewWindow() { return events_.BrowserNewWindow(names::kBrowser); }
+  // The default course of a new-window request where the engine's window is a bare one.
+  bool PageOpensOutside(const std::string& address) { return events_.BrowserOpensOutside(names::kBrowser, address); }
+  // The page failed to load; what the control shows instead (empty: the engine's own).
+  std::string PageFailsToLoad(const std::string& address, LoadFailure why) {
+    return events_.BrowserLoadFailed(names::kBrowser, address, why);
+  }
   // The engine's page process ends by itself; true when the window loads a page again.
   bool PageProcessEnds() { return events_.BrowserProcessEnded(names::kBrowser); }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
