@@ -435,7 +435,7 @@ SPRITE_PAGE = r"""<!DOCTYPE html>
 <script>
 var COUNT = @COUNT@, WARM_MS = @WARM_MS@, COUNT_MS = @COUNT_MS@, W = 800, H = 600;
 function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
-var sprites = [], started = 0, counting = 0, frames = 0;
+var sprites = [], started = 0, counting = 0, frames = 0, stepMs = 0, stepStart = 0;
 var game = new Phaser.Game({
   type: Phaser.AUTO, width: W, height: H, backgroundColor: '#203040', banner: false,
   scene: {
@@ -461,17 +461,22 @@ var game = new Phaser.Game({
       }
       var now = performance.now();
       if (!counting && now - started >= WARM_MS) { counting = now; frames = 0; mark('sprites-start'); return; }
-      if (counting) {
+      if (counting > 0) {
         frames++;
         if (now - counting >= COUNT_MS) {
           var kind = game.renderer.type === Phaser.WEBGL ? 'webgl' : 'canvas';
-          mark('sprites-' + COUNT + '-' + kind + '-fps-' + (frames * 1000 / (now - counting)).toFixed(1));
+          mark('sprites-' + COUNT + '-' + kind + '-fps-' + (frames * 1000 / (now - counting)).toFixed(1) +
+               '-step-' + (stepMs / frames).toFixed(1));
           counting = -1;
         }
       }
     }
   }
 });
+// The engine's own work per frame: its update and its draw calls, from the start of a step to
+// the end of its render (a canvas 2D engine that draws at once pays its drawing here).
+game.events.on('prestep', function () { stepStart = performance.now(); });
+game.events.on('postrender', function () { if (counting > 0) stepMs += performance.now() - stepStart; });
 </script>
 </body></html>
 """
@@ -526,7 +531,7 @@ def measure_sprites(bench, cls, count):
             log(f"{cls.name}: the sprite page did not start (see {run.home})")
             return None
         cpu = cpu_percent(run.sessions, SPRITE_COUNT_S - 0.5)
-        ev, _ = bench.access.wait_mark(f"sprites-{count}-(webgl|canvas)-fps-[0-9.]+", SPRITE_COUNT_S + 10)
+        ev, _ = bench.access.wait_mark(f"sprites-{count}-(webgl|canvas)-fps-[0-9.]+-step-[0-9.]+", SPRITE_COUNT_S + 10)
         if not ev:
             log(f"{cls.name}: no frame rate from the sprite page")
             return None
@@ -535,7 +540,7 @@ def measure_sprites(bench, cls, count):
             subprocess.run(["import", "-display", bench.display, "-window", "root",
                             os.path.join(bench.shots, f"sprites-{count}-{cls.name}-{bench.round}.png")],
                            capture_output=True)
-        return {"fps": float(parts[-1]), "renderer": parts[2], "cpu": cpu}
+        return {"fps": float(parts[4]), "renderer": parts[2], "cpu": cpu, "step": float(parts[6])}
     finally:
         run.stop()
         if not bench.keep:
@@ -555,7 +560,8 @@ def run_sprites(bench, runs):
                 if r is None:
                     log(f"{tag} sprites {count} {cls.name}: failed")
                     continue
-                log(f"{tag} sprites {count} {cls.name}: fps={r['fps']:.1f} renderer={r['renderer']} cpu={r['cpu']:.0f}")
+                log(f"{tag} sprites {count} {cls.name}: fps={r['fps']:.1f} renderer={r['renderer']} cpu={r['cpu']:.0f} "
+                    f"step={r['step']:.1f}")
                 if rnd > 0:
                     results[(cls.name, count)].append(r)
     return results
@@ -567,7 +573,8 @@ def sprite_table(results, runs):
              "|" + "---|" * (len(names) + 4)]
     med = {}
     for count in SPRITE_COUNTS:
-        for key, label, fmt in (("fps", "frame rate (fps)", "{:.1f}"), ("cpu", "CPU of the tree (%)", "{:.0f}")):
+        for key, label, fmt in (("fps", "frame rate (fps)", "{:.1f}"), ("cpu", "CPU of the tree (%)", "{:.0f}"),
+                                ("step", "the engine's step per frame (ms)", "{:.1f}")):
             cells = []
             for n in names:
                 s = summary([r[key] for r in results[(n, count)]])
@@ -920,7 +927,8 @@ def main():
             "",
             f"Sprites ({ENGINE_PACKAGE} from npm, Phaser.AUTO, N bouncing sprites on an 800 × 600 canvas; "
             f"frames counted over {SPRITE_COUNT_S:.0f} s after {SPRITE_WARM_S} s, CPU of the process tree over "
-            f"the same time; medians (min–max)). gamebox: GameWebGL unset (auto); gamebox-webgl: "
+            f"the same time; the engine's step: its update and draw calls per frame as the page times them "
+            f"(Phaser's prestep to postrender); medians (min–max)). gamebox: GameWebGL unset (auto); gamebox-webgl: "
             "GAMEBOX_GAME_WEBGL=on, the game window as it was before it looked at the renderer; "
             "chromium: --app on the game page.",
             "",

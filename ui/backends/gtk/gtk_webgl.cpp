@@ -46,8 +46,9 @@ void SetWebGLChoice(std::string game_webgl_setting, platform::GlRendererProbe& p
   PendingChoice() = {std::move(game_webgl_setting), &probe};
 }
 
-// Only WebGL: on software GL the benchmark's sprite page showed no gain from changing the
-// compositing policy or the canvas 2D acceleration away from the engine's defaults.
+// Only WebGL: on software GL the benchmark's sprite page gained nothing from the engine's other
+// options (compositing policy, canvas 2D acceleration, its CPU rendering) that did not cost the
+// small scene several times the CPU; bench/RESULTS.md has the figures.
 void ApplyWebGLChoice(WebKitSettings* settings) {
   webkit_settings_set_enable_webgl(settings, WebGLOffered() ? TRUE : FALSE);
 }
