@@ -17,6 +17,7 @@
 
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser.h"
+#include "ui/backends/gtk/gtk_status_notifier.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -225,6 +226,8 @@ class GtkNativeWindow final : public NativeWindow {
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
+  void ChooseTrayIcon();  // the StatusNotifierItem where a host shows it, the XEmbed icon otherwise
+  std::vector<std::string> TrayMenuItems() const;
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -262,8 +265,10 @@ class GtkNativeWindow final : public NativeWindow {
   bool maximized_ = false;
   bool enabled_ = true;
   bool destroying_ = false;
-  GObjectPtr<GtkStatusIcon> tray_;
+  GObjectPtr<GtkStatusIcon> tray_;  // the XEmbed icon, hidden while the StatusNotifierItem is shown
+  std::unique_ptr<StatusNotifierItem> status_item_;
   int tray_id_ = 0;
+  bool tray_chosen_ = false;  // ChooseTrayIcon has run for this icon
 };
 
 class GtkBackend final : public WindowBackend {
