@@ -227,6 +227,7 @@ class GtkNativeWindow final : public NativeWindow {
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
   void ChooseTrayIcon();  // the StatusNotifierItem where a host shows it, the XEmbed icon otherwise
+  void ShowXEmbedLook();  // the picture and tip on the XEmbed icon
   std::vector<std::string> TrayMenuItems() const;
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -265,10 +266,14 @@ class GtkNativeWindow final : public NativeWindow {
   bool maximized_ = false;
   bool enabled_ = true;
   bool destroying_ = false;
-  GObjectPtr<GtkStatusIcon> tray_;  // the XEmbed icon, hidden while the StatusNotifierItem is shown
-  std::unique_ptr<StatusNotifierItem> status_item_;
+  // The tray icon: a StatusNotifierItem where a host shows it, else the XEmbed icon.
+  bool has_tray_ = false;
   int tray_id_ = 0;
-  bool tray_chosen_ = false;  // ChooseTrayIcon has run for this icon
+  int tray_choice_ = 0;  // 0 none yet, 1 XEmbed, 2 StatusNotifierItem
+  std::string tray_tip_utf8_;
+  GObjectPtr<GdkPixbuf> tray_picture_;
+  GObjectPtr<GtkStatusIcon> tray_;  // made when first needed; hidden while the item is shown
+  std::unique_ptr<StatusNotifierItem> status_item_;
 };
 
 class GtkBackend final : public WindowBackend {

@@ -75,6 +75,17 @@ GVariant* PixmapsVariant(const std::vector<IconPixmap>& pixmaps) {
   return g_variant_builder_end(&builder);
 }
 
+// The session bus when the session has one: an address in the environment or the bus socket
+// in the runtime folder. A bus started on demand for this process alone would hold no panel.
+GDBusConnection* SessionBus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || !*address) {
+    g_autofree gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    if (!g_file_test(socket, G_FILE_TEST_EXISTS)) return nullptr;
+  }
+  return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+}
+
 int NextItemSerial() {
   static int serial = 0;
   return ++serial;
@@ -120,7 +131,7 @@ std::vector<IconPixmap> IconPixmapsFromIco(std::span<const std::uint8_t> ico_fil
 }
 
 bool StatusNotifierHostRegistered() {
-  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  g_autoptr(GDBusConnection) bus = SessionBus();
   if (!bus) return false;
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
@@ -136,7 +147,7 @@ bool StatusNotifierHostRegistered() {
 
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(Handlers handlers,
                                                                const std::vector<std::string>& menu_items_utf8) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bus = SessionBus();
   if (!bus) return nullptr;
   std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(handlers)));
   if (!item->object_id_) return nullptr;
@@ -281,7 +292,7 @@ gboolean StatusNotifierItem::RunDeferred(gpointer self) {
 
 // ---- the watcher ----
 
-void StatusNotifierItem::AfterStateChange(bool was_shown) {
+void StatusNotifierItem::AfterStateChange(bool was_shown) const {
   if (ShownByHost() != was_shown && handlers_.shown_changed) handlers_.shown_changed();
 }
 

@@ -65,7 +65,7 @@ class StatusNotifierItem {
   void ExportMenu(const std::vector<std::string>& items_utf8);
   void RegisterWithWatcher();
   void AskHostRegistered();
-  void AfterStateChange(bool was_shown);
+  void AfterStateChange(bool was_shown) const;
   void Defer(std::function<void()> action);  // runs it from the main loop, after the bus call is answered
   GVariant* Property(const char* name) const;
   void Emit(const char* signal);

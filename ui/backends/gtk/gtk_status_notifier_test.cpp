@@ -45,11 +45,11 @@ Bytes IcoFile(int width, int height, const Bytes& rgba) {
   for (int i = 0; i < 4; ++i) PutLe(ico, 0, 4);
   for (int y = height - 1; y >= 0; --y) {  // bottom row first, B, G, R, A
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = &rgba[(y * width + x) * 4];
+      const std::uint8_t* p = &rgba[static_cast<std::size_t>(y * width + x) * 4];
       ico.insert(ico.end(), {p[2], p[1], p[0], p[3]});
     }
   }
-  ico.insert(ico.end(), mask_row * height, 0);  // the mask shows every pixel
+  ico.insert(ico.end(), static_cast<std::size_t>(mask_row) * height, 0);  // the mask shows every pixel
   return ico;
 }
 
@@ -90,7 +90,7 @@ TEST(IconPixmapsFromIco, GivesTheIconFilesPixelsTopRowFirstAsArgb) {
 }
 
 TEST(IconPixmapsFromIco, ScalesToEachSizeInTheOrderAsked) {
-  const Bytes rgba(4 * 4 * 4, 200);
+  const Bytes rgba(64, 200);  // 4 × 4 pixels
   const std::array<int, 3> sizes = {8, 1, 4};
   const std::vector<IconPixmap> pixmaps = IconPixmapsFromIco(IcoFile(4, 4, rgba), sizes);
   ASSERT_EQ(3u, pixmaps.size());

@@ -38,14 +38,12 @@ void TrayPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {
 }  // namespace
 
 void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
-  const std::string tip_utf8 = platform::GbkToUtf8(tip);
-  const bool first = !tray_;
+  const bool first = !has_tray_;
+  has_tray_ = true;
+  tray_id_ = id;
+  tray_tip_utf8_ = platform::GbkToUtf8(tip);
+  if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) tray_picture_ = std::move(icon);
   if (first) {
-    tray_ = Adopt(gtk_status_icon_new());
-    gtk_status_icon_set_visible(tray_.get(), FALSE);
-    g_signal_connect(tray_.get(), "button-press-event", G_CALLBACK(TrayPress), this);
-    g_signal_connect(tray_.get(), "button-release-event", G_CALLBACK(TrayRelease), this);
-    g_signal_connect(tray_.get(), "popup-menu", G_CALLBACK(TrayPopupMenu), this);
     // The host's calls become the notifications the XEmbed icon gives: its primary action
     // is the double-click, and a host that asks for the item's own menu gets the program's.
     StatusNotifierItem::Handlers handlers{
@@ -65,26 +63,38 @@ void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file
     };
     status_item_ = StatusNotifierItem::Create(std::move(handlers), TrayMenuItems());
   }
-  tray_id_ = id;
-  if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) {
-    gtk_status_icon_set_from_pixbuf(tray_.get(), icon.get());
-  }
-  gtk_status_icon_set_tooltip_text(tray_.get(), tip_utf8.c_str());
-  gtk_status_icon_set_title(tray_.get(), tip_utf8.c_str());
-  if (status_item_) status_item_->Set(ico_file, tip_utf8);
+  if (status_item_) status_item_->Set(ico_file, tray_tip_utf8_);
+  if (tray_) ShowXEmbedLook();
   ChooseTrayIcon();
-  if (first && !backend_.TrayAvailable()) platform::Diagnose("no tray is available; no tray icon until one starts");
+  if (first && !X11TrayManagerRunning() && !(status_item_ && status_item_->ShownByHost())) {
+    platform::Diagnose("no tray is available; no tray icon until one starts");
+  }
+}
+
+void GtkNativeWindow::ShowXEmbedLook() {
+  if (tray_picture_) gtk_status_icon_set_from_pixbuf(tray_.get(), tray_picture_.get());
+  gtk_status_icon_set_tooltip_text(tray_.get(), tray_tip_utf8_.c_str());
+  gtk_status_icon_set_title(tray_.get(), tray_tip_utf8_.c_str());
 }
 
 void GtkNativeWindow::ChooseTrayIcon() {
-  if (!tray_) return;
+  if (!has_tray_) return;
   const bool xembed = !(status_item_ && status_item_->ShownByHost());
-  if (static_cast<bool>(gtk_status_icon_get_visible(tray_.get())) != xembed || !tray_chosen_) {
+  if (tray_choice_ != (xembed ? 1 : 2)) {
     platform::Diagnose(xembed ? "tray: an XEmbed icon (no StatusNotifier host)"
                               : "tray: a StatusNotifierItem, shown by the session's StatusNotifier host");
+    tray_choice_ = xembed ? 1 : 2;
   }
-  tray_chosen_ = true;
-  gtk_status_icon_set_visible(tray_.get(), xembed);
+  if (xembed && !tray_) {
+    // Made only once it is to be shown: an icon shown and hidden at once can leave an empty
+    // place behind in some trays.
+    tray_ = Adopt(gtk_status_icon_new());
+    g_signal_connect(tray_.get(), "button-press-event", G_CALLBACK(TrayPress), this);
+    g_signal_connect(tray_.get(), "button-release-event", G_CALLBACK(TrayRelease), this);
+    g_signal_connect(tray_.get(), "popup-menu", G_CALLBACK(TrayPopupMenu), this);
+    ShowXEmbedLook();
+  }
+  if (tray_) gtk_status_icon_set_visible(tray_.get(), xembed);
 }
 
 // The items of the window's tray menu, exported with the StatusNotifierItem.
@@ -95,16 +105,18 @@ std::vector<std::string> GtkNativeWindow::TrayMenuItems() const {
 }
 
 void GtkNativeWindow::RemoveTrayIcon(int id) {
-  if (tray_ && id == tray_id_) RemoveTray();
+  if (has_tray_ && id == tray_id_) RemoveTray();
 }
 
 void GtkNativeWindow::RemoveTray() {
   status_item_.reset();
+  has_tray_ = false;
+  tray_choice_ = 0;
+  tray_picture_.reset();
   if (!tray_) return;
   g_signal_handlers_disconnect_by_data(tray_.get(), this);
   gtk_status_icon_set_visible(tray_.get(), FALSE);
   tray_.reset();
-  tray_chosen_ = false;
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS
