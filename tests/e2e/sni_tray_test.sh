@@ -7,7 +7,8 @@
 # back; ContextMenu shows the program's own menu; the exported menu has the tray menu's three
 # items, and a click on each shows the window, opens the official site and ends the program
 # (asking first while a game is open); a panel started again gets the item again; at the end the
-# item is gone from the watcher. Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the
+# item is gone from the watcher. In the same bus with no watcher, under trayer, the icon is the
+# XEmbed one. Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the
 # screenshots.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,9 +70,19 @@ cat >"$panel_dir/xfce4-panel.xml" <<'EOF'
   </property>
 </channel>
 EOF
-# xfconfd is started here, with this run's folders, rather than by the bus with the caller's.
+# What the bus starts on demand gets this run's folders, not the caller's; xfconfd is started
+# here and owns its name before the panel asks for it.
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.UpdateActivationEnvironment \
+  "{'HOME': '$HOME', 'XDG_CONFIG_HOME': '$XDG_CONFIG_HOME', 'XDG_CACHE_HOME': '$XDG_CACHE_HOME', \
+'XDG_DATA_HOME': '$XDG_DATA_HOME', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY'}" >/dev/null
 xfconfd=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.xfce.Xfconf.service | head -n 1)
 e2e_spawn xfconfd "$xfconfd"
+name_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+require "xfconfd owns its bus name" wait_for "name_owned org.xfce.Xfconf" 10
 start_panel() {
   e2e_spawn panel xfce4-panel --disable-wm-check
   PANEL_PID=$E2E_LAST_PID
@@ -188,5 +199,23 @@ click_in "$question" $((${qsize%x*} / 4)) $((${qsize#*x} - 20))  # OK, the left 
 check "OK ends the program" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "the item is gone from the watcher" wait_for "! registered_items | grep -q 'StatusNotifierItem-$pid-'" 5
+
+echo "--- a session bus with no watcher, and trayer: the XEmbed icon"
+e2e_stop "$PANEL_PID"
+wait_for "! host_registered" 10
+require "trayer starts" start_tray
+e2e_spawn launcher2 env GAMEBOX_LOG=1 "$launcher"
+pid=$E2E_LAST_PID
+log="$E2E_TMP/launcher2.log"
+require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 30
+check "the icon is in trayer" wait_for "[ \$(tray_icon_count) -gt 0 ]" 10
+check "standard error says it is an XEmbed icon" wait_for_log '^gamebox: tray: an XEmbed icon' 5 "$log"
+if open_tray_menu "$pid"; then
+  pick_tray_menu_item 2
+  check "its menu's 退出游戏盒子 ends the program with exit code 0" \
+    eval 'wait_for_exit "$pid" 10 && [ "$EXIT_CODE" = 0 ]'
+else
+  check "a right click on the XEmbed icon opens the tray menu" false
+fi
 
 finish
