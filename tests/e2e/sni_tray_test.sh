@@ -45,6 +45,26 @@ yellow_in_panel() {
   convert "$E2E_TMP/$1" -crop 1280x32+0+0 +repage -depth 8 txt:- 2>/dev/null |
     awk -F'[(),]' 'NR > 1 && $3 > 200 && $4 > 150 && $5 < 100 {n++} END {exit !(n > 20)}'
 }
+# host_menu_window: a pop-up menu the panel shows (mapped, override-redirect, not ours).
+host_menu_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$PANEL_PID" --name '' 2>/dev/null) \
+    $(xdotool search --onlyvisible --class 'wrapper|xfce4-panel' 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+    local size
+    size=$(size_of "$w")
+    [ "${size%x*}" -ge 50 ] && [ "${size#*x}" -ge 30 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# paw_position SHOT: "X Y", the middle of the paw's yellow pixels in the panel's strip.
+paw_position() {
+  convert "$E2E_TMP/$1" -crop 1280x32+0+0 +repage -depth 8 txt:- 2>/dev/null |
+    awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 > 150 && $6 < 100 {x += $1; y += $2; n++}
+      END {if (n > 20) print int(x / n), int(y / n); else exit 1}'
+}
+
 # The panel: one panel along the top edge holding the systray plugin, read by xfconfd from this
 # run's XDG_CONFIG_HOME.
 panel_dir="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
@@ -138,6 +158,39 @@ click_in "$choice" $CHOICE_TO_TRAY
 check "最小化到托盘 hides the lobby (the panel holds its icon)" wait_for "! is_mapped $lobby" 5
 item_call Activate 0 0 >/dev/null
 check "Activate brings it back" wait_for "is_mapped $lobby" 5
+
+echo "--- a click on the icon in the panel"
+xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
+require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
+choice=$(visible_titled "$pid" '^关闭$')
+wait_active "$choice" 5
+click_in "$choice" $CHOICE_TO_TRAY
+require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+if paw=$(paw_position sni-panel.png); then
+  xdotool mousemove ${paw% *} ${paw#* } click 1
+  check "a left click on the panel's icon (the host's Activate) brings the lobby back" wait_for "is_mapped $lobby" 5
+  # A right click: the host shows the exported menu itself; its first item shows the window.
+  xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
+  require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
+  choice=$(visible_titled "$pid" '^关闭$')
+  wait_active "$choice" 5
+  click_in "$choice" $CHOICE_TO_TRAY
+  require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+  xdotool mousemove ${paw% *} ${paw#* } click 3
+  if wait_for "host_menu_window" 10; then
+    menu=$(host_menu_window)
+    shot sni-host-menu.png
+    msize=$(size_of "$menu")
+    check "the host's menu has three items (about one line each)" \
+      eval 'h=${msize#*x}; (( h >= 3 * 16 && h <= 3 * 44 ))'
+    xdotool mousemove --window "$menu" $((${msize%x*} / 2)) $((${msize#*x} / 6)) click 1
+    check "its 显示程序窗口, picked in the host's menu, brings the lobby back" wait_for "is_mapped $lobby" 5
+  else
+    check "a right click on the panel's icon opens the host's menu" false
+  fi
+else
+  check "the paw is found in the panel" false
+fi
 
 echo "--- ContextMenu shows the program's own menu"
 item_call ContextMenu 100 100 >/dev/null
