@@ -185,7 +185,13 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (own_id_) g_bus_unown_name(own_id_);  // the watcher drops the item when its name goes
   if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
   if (menu_server_) g_object_unref(menu_server_);  // takes its object off the bus
-  if (menu_root_) g_object_unref(menu_root_);
+  if (menu_root_) {
+    // Whoever else may still hold an item reaches this item no more.
+    for (GList* child = dbusmenu_menuitem_get_children(menu_root_); child; child = child->next) {
+      g_signal_handlers_disconnect_by_data(child->data, this);
+    }
+    g_object_unref(menu_root_);
+  }
   // The process may end right after this: the release of the name goes out first.
   g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
   g_object_unref(bus_);
