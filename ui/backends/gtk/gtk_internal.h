@@ -17,6 +17,7 @@
 
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser.h"
+#include "ui/backends/gtk/gtk_status_notifier.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -234,6 +235,9 @@ class GtkNativeWindow final : public NativeWindow {
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
+  void ChooseTrayIcon();  // the StatusNotifierItem where a host shows it, the XEmbed icon otherwise
+  void ShowXEmbedLook();  // the picture and tip on the XEmbed icon
+  std::vector<std::string> TrayMenuItems() const;
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -271,8 +275,14 @@ class GtkNativeWindow final : public NativeWindow {
   bool maximized_ = false;
   bool enabled_ = true;
   bool destroying_ = false;
-  GObjectPtr<GtkStatusIcon> tray_;
+  // The tray icon: a StatusNotifierItem where a host shows it, else the XEmbed icon.
+  bool has_tray_ = false;
   int tray_id_ = 0;
+  int tray_choice_ = 0;  // 0 none yet, 1 XEmbed, 2 StatusNotifierItem
+  std::string tray_tip_utf8_;
+  GObjectPtr<GdkPixbuf> tray_picture_;
+  GObjectPtr<GtkStatusIcon> tray_;  // made when first needed; hidden while the item is shown
+  std::unique_ptr<StatusNotifierItem> status_item_;
 };
 
 class GtkBackend final : public WindowBackend {

@@ -1,7 +1,12 @@
-// A window's notification-area icon (an XEmbed tray icon) and its pop-up menus.
+// A window's notification-area icon and its pop-up menus. The icon is a StatusNotifierItem
+// where the session bus has a host that shows one (gtk_status_notifier.cpp), an XEmbed tray
+// icon otherwise; it moves between them as hosts come and go.
+#include <utility>
+
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_internal.h"
+#include "ui/templates/names.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -33,27 +38,81 @@ void TrayPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {
 }  // namespace
 
 void GtkNativeWindow::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, const std::string& tip) {
-  if (!tray_) {
+  const bool first = !has_tray_;
+  has_tray_ = true;
+  tray_id_ = id;
+  tray_tip_utf8_ = platform::GbkToUtf8(tip);
+  if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) tray_picture_ = std::move(icon);
+  if (first) {
+    // The host's calls become the notifications the XEmbed icon gives: its primary action
+    // is the double-click, and a host that asks for the item's own menu gets the program's.
+    StatusNotifierItem::Handlers handlers{
+        .activate =
+            [this] {
+              if (alive()) events_.TrayNotification(kTrayLeftButtonDoubleClick);
+            },
+        .context_menu =
+            [this] {
+              if (alive()) events_.TrayNotification(kTrayContextMenu);
+            },
+        .menu_item =
+            [this](int index) {
+              if (alive()) events_.MenuItemChosen(names::kTrayMenu, index);
+            },
+        .shown_changed = [this] { ChooseTrayIcon(); },
+    };
+    status_item_ = StatusNotifierItem::Create(std::move(handlers), TrayMenuItems());
+  }
+  if (status_item_) status_item_->Set(ico_file, tray_tip_utf8_);
+  if (tray_) ShowXEmbedLook();
+  ChooseTrayIcon();
+  if (first && !X11TrayManagerRunning() && !(status_item_ && status_item_->ShownByHost())) {
+    platform::Diagnose("no tray is available; no tray icon until one starts");
+  }
+}
+
+void GtkNativeWindow::ShowXEmbedLook() {
+  if (tray_picture_) gtk_status_icon_set_from_pixbuf(tray_.get(), tray_picture_.get());
+  gtk_status_icon_set_tooltip_text(tray_.get(), tray_tip_utf8_.c_str());
+  gtk_status_icon_set_title(tray_.get(), tray_tip_utf8_.c_str());
+}
+
+void GtkNativeWindow::ChooseTrayIcon() {
+  if (!has_tray_) return;
+  const bool xembed = !(status_item_ && status_item_->ShownByHost());
+  if (tray_choice_ != (xembed ? 1 : 2)) {
+    platform::Diagnose(xembed ? "tray: an XEmbed icon (no StatusNotifier host)"
+                              : "tray: a StatusNotifierItem, shown by the session's StatusNotifier host");
+    tray_choice_ = xembed ? 1 : 2;
+  }
+  if (xembed && !tray_) {
+    // Made only once it is to be shown: an icon shown and hidden at once can leave an empty
+    // place behind in some trays.
     tray_ = Adopt(gtk_status_icon_new());
     g_signal_connect(tray_.get(), "button-press-event", G_CALLBACK(TrayPress), this);
     g_signal_connect(tray_.get(), "button-release-event", G_CALLBACK(TrayRelease), this);
     g_signal_connect(tray_.get(), "popup-menu", G_CALLBACK(TrayPopupMenu), this);
-    if (!X11TrayManagerRunning()) platform::Diagnose("no tray is available; no tray icon until one starts");
+    ShowXEmbedLook();
   }
-  tray_id_ = id;
-  if (GObjectPtr<GdkPixbuf> icon = PixbufFromBytes(ico_file)) {
-    gtk_status_icon_set_from_pixbuf(tray_.get(), icon.get());
-  }
-  gtk_status_icon_set_tooltip_text(tray_.get(), platform::GbkToUtf8(tip).c_str());
-  gtk_status_icon_set_title(tray_.get(), platform::GbkToUtf8(tip).c_str());
-  gtk_status_icon_set_visible(tray_.get(), TRUE);
+  if (tray_) gtk_status_icon_set_visible(tray_.get(), xembed);
+}
+
+// The items of the window's tray menu, exported with the StatusNotifierItem.
+std::vector<std::string> GtkNativeWindow::TrayMenuItems() const {
+  for (const MenuTemplate& m : tmpl_.menus)
+    if (m.name == names::kTrayMenu) return m.items_utf8;
+  return {};
 }
 
 void GtkNativeWindow::RemoveTrayIcon(int id) {
-  if (tray_ && id == tray_id_) RemoveTray();
+  if (has_tray_ && id == tray_id_) RemoveTray();
 }
 
 void GtkNativeWindow::RemoveTray() {
+  status_item_.reset();
+  has_tray_ = false;
+  tray_choice_ = 0;
+  tray_picture_.reset();
   if (!tray_) return;
   g_signal_handlers_disconnect_by_data(tray_.get(), this);
   gtk_status_icon_set_visible(tray_.get(), FALSE);
@@ -103,7 +162,7 @@ void GtkNativeWindow::TrackPopupMenu(std::string_view menu_name, Point at) {
   if (chosen >= 0 && alive()) events_.MenuItemChosen(menu_name, chosen);
 }
 
-// An XEmbed tray manager on the screen; a StatusNotifier host would count as well once icons go there.
-bool GtkBackend::TrayAvailable() { return X11TrayManagerRunning(); }
+// An XEmbed tray manager on the screen, or a StatusNotifier host on the session bus.
+bool GtkBackend::TrayAvailable() { return X11TrayManagerRunning() || StatusNotifierHostRegistered(); }
 
 }  // namespace gamebox::ui::gtk
