@@ -15,8 +15,6 @@ int main(int argc, char** argv) {
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   {
-    // On a thread, while the services and GTK start.
-    auto gl_renderer = gamebox::platform::linux_::StartGlRendererProbe();
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.
     auto services = gamebox::platform::linux_::CreateServices();
@@ -29,6 +27,9 @@ int main(int argc, char** argv) {
     // Without a display: ends at once, not when the lookup on its way is answered.
     if (!backend) std::_Exit(1);
     gamebox::ui::gtk::StartPageEngine();
+    // On a thread, while the lobby is made; started after the page process, whose launch
+    // it slowed by tens of milliseconds when it loaded the GL driver alongside.
+    auto gl_renderer = gamebox::platform::linux_::StartGlRendererProbe();
     gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
