@@ -22,6 +22,8 @@
 //   end the program asked for (TERMINATED_BY_API) is not announced.
 #include "ui/backends/gtk/gtk_browser.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -153,6 +155,15 @@ PageStart& PageStartState() {
   return state;
 }
 
+// The page engine loads every module of the folder into the page process: only a folder
+// no other user can write to will do. A build folder named in the program may not exist on
+// the player's machine, and anyone could make it under a shared folder.
+bool FolderOfOwnerOnly(const std::string& folder) {
+  struct stat info {};
+  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         (info.st_uid == 0 || info.st_uid == getuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The signal's folder: beside the program (an installed package), else where the build put
 // it. Empty when neither holds it: a copy of the bare program.
 std::string PageStartFolder() {
@@ -166,7 +177,9 @@ std::string PageStartFolder() {
 #endif
   for (const std::string& folder : folders) {
     const std::string module = folder + "/" + kPageStartModule;
-    if (g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) return folder;
+    if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+    if (FolderOfOwnerOnly(folder)) return folder;
+    platform::Diagnose("the page process's start signal in ", folder, " is not used: others may write to its folder");
   }
   return {};
 }
