@@ -149,9 +149,17 @@ class LinuxSingleInstance final : public SingleInstance {
 }  // namespace
 
 std::unique_ptr<SingleInstance> CreateSingleInstance() {
+  const std::string fallback = "/tmp/gamebox-" + std::to_string(getuid());
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return CreateSingleInstance(std::string(runtime) + "/gamebox");
-  return CreateSingleInstance("/tmp/gamebox-" + std::to_string(getuid()));
+  if (runtime != nullptr && runtime[0] == '/') {
+    std::string folder = std::string(runtime) + "/gamebox";
+    // A socket's address holds 107 bytes: a runtime folder deeper than that would leave
+    // every start without the rule. Every start of the session takes the same fallback.
+    if (folder.size() + 1 + InstanceName("").size() + std::strlen(".sock") < sizeof(sockaddr_un::sun_path))
+      return CreateSingleInstance(std::move(folder));
+    Diagnose("the runtime folder is too deep for the one-program-per-site socket; ", fallback, " is used");
+  }
+  return CreateSingleInstance(fallback);
 }
 
 std::unique_ptr<SingleInstance> CreateSingleInstance(std::string folder) {

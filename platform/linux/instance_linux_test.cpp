@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -112,6 +113,27 @@ TEST_F(LinuxSingleInstanceTest, ASocketLeftByACrashedRunIsTakenOver) {
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(CreateSingleInstance(folder_)->ClaimOrSignal("abc", nullptr), nullptr);
   EXPECT_TRUE(AwaitCount(shows, 1));
+}
+
+// A runtime folder too deep for a socket's address: the rule still holds, in the fallback folder.
+TEST_F(LinuxSingleInstanceTest, ADeepRuntimeFolderStillHoldsTheRule) {
+  const std::string deep = base_ + "/" + std::string(100, 'r');
+  ASSERT_TRUE(fs::create_directories(deep));
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_value = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  const std::string key = "deep-runtime-test-" + std::to_string(getpid());
+  int shown = 0;
+  {
+    auto first = CreateSingleInstance()->ClaimOrSignal(key, [&shown] { ++shown; });
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(CreateSingleInstance()->ClaimOrSignal(key, nullptr), nullptr) << "a later start ends";
+    EXPECT_TRUE(AwaitCount(shown, 1)) << "and the holder is asked to show";
+  }
+  if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  fs::remove("/tmp/gamebox-" + std::to_string(getuid()) + "/" + InstanceName(key) + ".lock");
+  EXPECT_FALSE(fs::exists(deep + "/gamebox")) << "nothing made in the deep folder";
 }
 
 TEST_F(LinuxSingleInstanceTest, AnUnusableFolderLetsEveryStartRun) {
