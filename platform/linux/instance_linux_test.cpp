@@ -130,8 +130,10 @@ TEST_F(LinuxSingleInstanceTest, ADeepRuntimeFolderStillHoldsTheRule) {
     EXPECT_EQ(CreateSingleInstance()->ClaimOrSignal(key, nullptr), nullptr) << "a later start ends";
     EXPECT_TRUE(AwaitCount(shown, 1)) << "and the holder is asked to show";
   }
-  if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   fs::remove("/tmp/gamebox-" + std::to_string(getuid()) + "/" + InstanceName(key) + ".lock");
   EXPECT_FALSE(fs::exists(deep + "/gamebox")) << "nothing made in the deep folder";
 }

@@ -160,8 +160,8 @@ PageStart& PageStartState() {
 // the player's machine, and anyone could make it under a shared folder.
 bool FolderOfOwnerOnly(const std::string& folder) {
   struct stat info {};
-  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         (info.st_uid == 0 || info.st_uid == getuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid()) &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The signal's folder: beside the program (an installed package), else where the build put
