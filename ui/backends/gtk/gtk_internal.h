@@ -32,8 +32,22 @@ GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes);
 unsigned long X11WindowId(GdkWindow* window);
 guint32 X11ServerTime(GdkWindow* window);
 // Weston's window manager for XWayland places a mapped window itself and ignores the
-// position of a move (gtk_screen.cpp).
+// position of a move (gtk_screen.cpp). It puts a newly mapped window's frame (its
+// visible top-left corner) where the window itself was at its map request, and
+// only there: X11PlaceAtNextMap puts an unmapped window at (x, y), device pixels,
+// behind the window manager's back; X11AskForConfigure after the map has the
+// window manager set the window back into its frame.
 bool WindowManagerIgnoresMoves();
+void X11PlaceAtNextMap(GdkWindow* window, int x, int y);
+void X11AskForConfigure(GdkWindow* window);
+// Waits, for at most half a second and without processing events, until the window
+// manager has mapped the window.
+void X11WaitUntilViewable(GdkWindow* window);
+// That window manager's frame window reaches beyond the visible frame by a shadow
+// margin on every side, the same for every window; an undecorated window's frame
+// window is that margin alone, so it is measured there (logical pixels, -1 until then).
+int WindowManagerShadowMargin();
+void NoteWindowManagerShadowMargin(int margin);
 
 // The window manager's frame around a realized window (left, right, top, bottom) in
 // device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
@@ -222,6 +236,8 @@ class GtkNativeWindow final : public NativeWindow {
   bool TakeFrameExtents(const Extents& now);  // keeps them; true when they changed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
+  void PlaceAtNextMap(const Rect& outer);  // where a window manager that ignores moves puts it
+  void MapAgainAt(const Rect& outer);      // unmapped and mapped there, for such a window manager
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();

@@ -39,6 +39,15 @@ bool WindowManagerIgnoresMoves() {
   return name && std::strcmp(name, "Weston WM") == 0;
 }
 
+namespace {
+int shadow_margin = -1;
+}  // namespace
+
+int WindowManagerShadowMargin() { return shadow_margin; }
+void NoteWindowManagerShadowMargin(int margin) {
+  if (margin >= 0) shadow_margin = margin;
+}
+
 bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor =

@@ -38,6 +38,19 @@ void SetPictureSource(cairo_t* cr, GdkPixbuf* picture, bool stretched) {
   cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
 }
 
+// Weston's frame window round an undecorated window is its shadow margin alone,
+// the same on every side.
+void NoteShadowMargin(GdkWindow* gdk_window) {
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  const int left = x - frame.x, top = y - frame.y;
+  const int right = frame.x + frame.width - x - w, bottom = frame.y + frame.height - y - h;
+  if (left > 0 && left == top && top == right && right == bottom) NoteWindowManagerShadowMargin(left);
+}
+
 gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
@@ -210,7 +223,10 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
     case Frame::None: gtk_window_set_decorated(GTK_WINDOW(window_), FALSE); break;
     case Frame::Sizing: gtk_window_set_resizable(GTK_WINDOW(window_), TRUE); break;
     case Frame::ToolWindow:
-      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
+      // Weston's window manager takes a utility window's place from wherever it is
+      // when first drawn, not from its map request: there it is a dialog.
+      gtk_window_set_type_hint(GTK_WINDOW(window_), WindowManagerIgnoresMoves() ? GDK_WINDOW_TYPE_HINT_DIALOG
+                                                                                : GDK_WINDOW_TYPE_HINT_UTILITY);
       gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
       break;
   }
@@ -437,7 +453,11 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   int x = 0, y = 0;
   gdk_window_get_origin(gdk_window, &x, &y);
   const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
-  const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  // Weston's frame window holds a shadow margin round the visible frame.
+  if (const int margin = WindowManagerIgnoresMoves() ? WindowManagerShadowMargin() : 0; margin > 0) {
+    now = Extents{now.left - margin, now.right - margin, now.top - margin, now.bottom - margin};
+  }
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
   if (now.left + now.right + now.top + now.bottom == 0) return false;
   return TakeFrameExtents(now);
@@ -457,7 +477,31 @@ Rect GtkNativeWindow::MeasureRect() const {
   if (!gdk_window || !gtk_widget_get_mapped(window_)) return rect_;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
-  return Rect{frame.x, frame.y, frame.width, frame.height};
+  if (!WindowManagerIgnoresMoves() || wm_full_screen_) return Rect{frame.x, frame.y, frame.width, frame.height};
+  // Weston's frame window is larger than the frame by its shadow margin on each side.
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  if (!decorated_) {
+    NoteShadowMargin(gdk_window);
+    return Rect{x, y, w, h};
+  }
+  const int margin = std::max(0, WindowManagerShadowMargin());
+  return Rect{frame.x + margin, frame.y + margin, frame.width - 2 * margin, frame.height - 2 * margin};
+}
+
+void GtkNativeWindow::MapAgainAt(const Rect& outer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  gdk_window_hide(gdk_window);
+  PlaceAtNextMap(outer);
+  gdk_window_show(gdk_window);
+  X11AskForConfigure(gdk_window);
+}
+
+void GtkNativeWindow::PlaceAtNextMap(const Rect& outer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  const int scale = gdk_window ? gdk_window_get_scale_factor(gdk_window) : 1;
+  X11PlaceAtNextMap(gdk_window, outer.left * scale, outer.top * scale);
 }
 
 Rect GtkNativeWindow::GetRect() const { return rect_; }
@@ -468,15 +512,23 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   moved_again_ = false;
+  bool map_again = false;
   if (WindowManagerIgnoresMoves()) {
     // Such a window manager still honours the full-screen state: a frameless window
     // covering its monitor asks for it, and leaves it when moved anywhere else.
     const bool covers = !decorated_ && CoversItsMonitor(rect);
     if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
-    if (!covers && wm_full_screen_) gtk_window_unfullscreen(GTK_WINDOW(window_));
+    if (!covers && wm_full_screen_) {
+      gtk_window_unfullscreen(GTK_WINDOW(window_));
+      // Out of full screen it puts the frame where the frame window's corner (shadow
+      // included) was before, one shadow margin up and left of the window's place;
+      // mapped afresh, the window goes where it asks to be.
+      map_again = gtk_widget_get_mapped(window_);
+    }
     wm_full_screen_ = covers;
   }
   ApplyGeometry(rect);
+  if (map_again) MapAgainAt(rect);
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
   if (before.width != rect.width || before.height != rect.height) events_.SizeChanged();
@@ -550,6 +602,9 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool was_visible = gtk_widget_get_visible(window_);
   const bool was_iconified = iconified_, was_maximized = maximized_;
   GtkWindow* w = GTK_WINDOW(window_);
+  // A window manager that ignores moves places a window where it was at its map.
+  const bool place_at_map = command != ShowCommand::Hide && !was_visible && WindowManagerIgnoresMoves();
+  if (place_at_map) PlaceAtNextMap(rect_);
   switch (command) {
     case ShowCommand::Hide: gtk_widget_hide(window_); break;
     case ShowCommand::Show:
@@ -581,6 +636,15 @@ void GtkNativeWindow::Show(ShowCommand command) {
       break;
   }
   const bool visible = gtk_widget_get_visible(window_);
+  if (place_at_map && visible) {
+    // The toolkit's own requests on the way to the map race with the window manager's
+    // answers to them, which move the window: once it is mapped, it is mapped again
+    // with nothing in between.
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    X11WaitUntilViewable(gdk_window);
+    MapAgainAt(rect_);
+    if (!decorated_) NoteShadowMargin(gdk_window);  // before any decorated window needs it
+  }
   if (visible && (!was_visible || (was_iconified && !iconified_))) {
     // While the window manager takes the window in, its frame passes through
     // intermediate places: only where it ends up counts.

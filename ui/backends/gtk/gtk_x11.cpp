@@ -20,6 +20,54 @@ bool X11TrayManagerRunning() {
   return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
+void X11PlaceAtNextMap(GdkWindow* window, int x, int y) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window xid = gdk_x11_window_get_xid(window);
+  // Override-redirect for the one request: the move reaches the server instead of
+  // being handed to the window manager, which takes the window's own position at
+  // its map request as the place to put the frame.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  gdk_x11_display_error_trap_push(gdk_display);
+  XChangeWindowAttributes(display, xid, CWOverrideRedirect, &attributes);
+  XMoveWindow(display, xid, x, y);
+  attributes.override_redirect = False;
+  XChangeWindowAttributes(display, xid, CWOverrideRedirect, &attributes);
+  XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
+void X11WaitUntilViewable(GdkWindow* window) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window xid = gdk_x11_window_get_xid(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    XWindowAttributes attributes{};
+    gdk_x11_display_error_trap_push(gdk_display);
+    const Status status = XGetWindowAttributes(display, xid, &attributes);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    if (!status || attributes.map_state == IsViewable) return;
+    g_usleep(5000);
+  }
+}
+
+void X11AskForConfigure(GdkWindow* window) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  // A request that changes nothing: the window manager answers it by putting the
+  // window where it belongs in its frame.
+  XWindowChanges changes{};
+  changes.border_width = 0;
+  gdk_x11_display_error_trap_push(gdk_display);
+  XConfigureWindow(display, gdk_x11_window_get_xid(window), CWBorderWidth, &changes);
+  XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
 bool ReadX11FrameExtents(GdkWindow* window, int extents[4]) {
   if (!window) return false;
   GdkDisplay* gdk_display = gdk_window_get_display(window);
