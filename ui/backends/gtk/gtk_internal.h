@@ -70,8 +70,9 @@ Size BrowserWidgetSize(Size asked, Size client, int top);
 class AnimationPlayer {
  public:
   // `parent`: the box's native X window; the frames are stretched to `width` × `height`
-  // logical pixels, drawn at `scale` device pixels each (the screen's scale factor).
-  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale,
+  // logical pixels, drawn at `scale` device pixels each (the screen's scale factor);
+  // `picture_scale`: the picture's own (2 for one drawn at twice the size).
+  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale, int picture_scale,
                   std::span<const std::uint8_t> gif);
   ~AnimationPlayer();  // stops the thread before the box's X window goes away
   AnimationPlayer(const AnimationPlayer&) = delete;
@@ -83,6 +84,7 @@ class AnimationPlayer {
   unsigned long parent_;
   int width_, height_;  // logical pixels
   int scale_;
+  int picture_scale_;
   std::vector<std::uint8_t> gif_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -168,6 +170,19 @@ class PortalShortcuts {
 };
 
 // One control of a window and what the backend keeps for it.
+// A picture to draw on a screen at some scale: the one drawn at twice the size where
+// there is one and the screen is at 2 or more, else the layout-sized one.
+struct Picture {
+  GObjectPtr<GdkPixbuf> pixbuf;
+  int scale = 1;  // the picture's pixels per logical pixel
+  GdkPixbuf* get() const { return pixbuf.get(); }
+  int width() const { return pixbuf ? gdk_pixbuf_get_width(pixbuf.get()) / scale : 0; }    // logical
+  int height() const { return pixbuf ? gdk_pixbuf_get_height(pixbuf.get()) / scale : 0; }  // logical
+};
+Picture LoadPicture(ImageId id, int screen_scale);
+// The bytes of the picture LoadPicture would choose, and its scale.
+std::span<const std::uint8_t> PictureBytes(ImageId id, int screen_scale, int* picture_scale);
+
 struct GtkControl {
   GtkNativeWindow* owner = nullptr;
   const ControlTemplate* tmpl = nullptr;
@@ -177,7 +192,7 @@ struct GtkControl {
   std::string link_caption;  // GBK
   PictureButtonState button;
   HyperlinkState link;
-  GObjectPtr<GdkPixbuf> pictures[4];  // by ButtonPicture; [0] is a box's picture
+  Picture pictures[4];  // by ButtonPicture; [0] is a box's picture
   std::unique_ptr<AnimationPlayer> animation;
   std::unique_ptr<WebKitBrowser> browser;
 };
@@ -261,7 +276,7 @@ class GtkNativeWindow final : public NativeWindow {
   NativeHandle handle_ = 0;
   std::string caption_;  // GBK
   std::vector<std::unique_ptr<GtkControl>> controls_;
-  GObjectPtr<GdkPixbuf> background_;
+  Picture background_;
   bool decorated_ = false;
   Extents decorated_extents_;  // the frame's extents while the window is decorated
   bool have_extents_ = false;

@@ -28,16 +28,6 @@ void FillBackground(GtkWidget* widget, cairo_t* cr, const Color& color, int widt
   cairo_fill(cr);
 }
 
-// A picture as the source, for any scale of the screen: at natural size each pixel
-// becomes a block of whole device pixels (crisp at scale 2); stretched, it is
-// filtered. Padding keeps the filter from blending the edge with nothing.
-void SetPictureSource(cairo_t* cr, GdkPixbuf* picture, bool stretched) {
-  gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-}
-
 // Weston's frame window round an undecorated window is its shadow margin alone,
 // the same on every side.
 void NoteShadowMargin(GdkWindow* gdk_window) {
@@ -51,21 +41,36 @@ void NoteShadowMargin(GdkWindow* gdk_window) {
   if (left > 0 && left == top && top == right && right == bottom) NoteWindowManagerShadowMargin(left);
 }
 
+// Paints a picture with its top-left corner at the origin, at its natural size or
+// stretched to `width` x `height` logical pixels. A picture drawn at the screen's
+// scale maps each of its pixels onto one device pixel; a layout-sized one on a
+// screen at 2 has each pixel become a block of whole device pixels. Stretched, it is
+// filtered, and padding keeps the filter from blending the edge with nothing.
+void PaintPicture(cairo_t* cr, const Picture& picture, bool stretched, int width, int height) {
+  GdkPixbuf* pixbuf = picture.get();
+  if (!pixbuf) return;
+  const int pw = gdk_pixbuf_get_width(pixbuf), ph = gdk_pixbuf_get_height(pixbuf);
+  if (pw <= 0 || ph <= 0) return;
+  cairo_save(cr);
+  if (stretched) {
+    cairo_scale(cr, static_cast<double>(width) / pw, static_cast<double>(height) / ph);
+  } else {
+    cairo_scale(cr, 1.0 / picture.scale, 1.0 / picture.scale);
+  }
+  gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, pw, ph);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
-  if (GdkPixbuf* picture = c->pictures[0].get()) {
-    cairo_save(cr);
-    if (c->tmpl->stretch) {
-      const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
-      if (pw > 0 && ph > 0) cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
-    }
-    SetPictureSource(cr, picture, c->tmpl->stretch);
-    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
+  PaintPicture(cr, c->pictures[0], c->tmpl->stretch, w, h);
   return FALSE;  // the box's children are drawn next
 }
 
@@ -73,13 +78,9 @@ gboolean DrawPictureButton(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
-  GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())].get();
-  if (!picture) picture = c->pictures[0].get();
-  if (picture) {
-    SetPictureSource(cr, picture, false);
-    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
-    cairo_fill(cr);
-  }
+  const Picture* picture = &c->pictures[static_cast<int>(c->button.Picture())];
+  if (!picture->get()) picture = &c->pictures[0];
+  PaintPicture(cr, *picture, false, 0, 0);
   (void)widget;
   return TRUE;
 }
@@ -196,10 +197,12 @@ void PictureBoxMapped(GtkWidget* widget, gpointer data) {
   if (c->animation) return;
   GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(widget));
   if (!bin || !gdk_window_ensure_native(bin)) return;
-  const auto gif = ImageBytes(c->tmpl->picture);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  int gif_scale = 1;
+  const auto gif = PictureBytes(c->tmpl->picture, scale, &gif_scale);
   c->animation =
       std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)), X11WindowId(bin),
-                                        c->size.width, c->size.height, gtk_widget_get_scale_factor(widget), gif);
+                                        c->size.width, c->size.height, scale, gif_scale, gif);
 }
 
 GtkCssProvider* PushButtonCss() {
@@ -240,7 +243,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   client_ = gtk_layout_new(nullptr, nullptr);
   gtk_container_add(GTK_CONTAINER(window_), client_);
   gtk_widget_add_events(client_, GDK_BUTTON_PRESS_MASK);
-  background_ = PixbufFromBytes(ImageBytes(tmpl.background_image));
+  background_ = LoadPicture(tmpl.background_image, gtk_widget_get_scale_factor(window_));
   g_signal_connect(client_, "draw", G_CALLBACK(OnClientDraw), this);
   g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocate), this);
   ConnectDrag(client_, true, ControlKind::PictureBox);
@@ -334,7 +337,7 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
   switch (t.kind) {
     case ControlKind::PictureBox: {
       w = gtk_layout_new(nullptr, nullptr);
-      c.pictures[0] = PixbufFromBytes(ImageBytes(t.picture));
+      c.pictures[0] = LoadPicture(t.picture, gtk_widget_get_scale_factor(window_));
       gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
       g_signal_connect(w, "draw", G_CALLBACK(DrawPictureBox), &c);
       if (t.animate && t.picture != ImageId::None) g_signal_connect_after(w, "map", G_CALLBACK(PictureBoxMapped), &c);
@@ -343,10 +346,11 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
     }
     case ControlKind::PictureButton: {
       w = gtk_drawing_area_new();
-      c.pictures[static_cast<int>(ButtonPicture::Normal)] = PixbufFromBytes(ImageBytes(t.picture));
-      c.pictures[static_cast<int>(ButtonPicture::Hover)] = PixbufFromBytes(ImageBytes(t.hover));
-      c.pictures[static_cast<int>(ButtonPicture::Pressed)] = PixbufFromBytes(ImageBytes(t.pressed));
-      c.pictures[static_cast<int>(ButtonPicture::Disabled)] = PixbufFromBytes(ImageBytes(t.disabled));
+      const int scale = gtk_widget_get_scale_factor(window_);
+      c.pictures[static_cast<int>(ButtonPicture::Normal)] = LoadPicture(t.picture, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Hover)] = LoadPicture(t.hover, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Pressed)] = LoadPicture(t.pressed, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Disabled)] = LoadPicture(t.disabled, scale);
       gtk_widget_add_events(w, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK |
                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
       g_signal_connect(w, "draw", G_CALLBACK(DrawPictureButton), &c);
@@ -401,13 +405,18 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
 gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
   w->awaiting_first_paint_ = false;
-  if (!w->background_) return FALSE;
-  // Tiled from the top-left corner.
+  if (!w->background_.get()) return FALSE;
+  // Tiled from the top-left corner, each of its pixels on whole device pixels.
+  const double scale = w->background_.scale;
+  cairo_save(cr);
+  cairo_scale(cr, 1.0 / scale, 1.0 / scale);
   gdk_cairo_set_source_pixbuf(cr, w->background_.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // crisp at any whole scale
-  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget) * scale,
+                  gtk_widget_get_allocated_height(widget) * scale);
   cairo_fill(cr);
+  cairo_restore(cr);
   return FALSE;
 }
 
