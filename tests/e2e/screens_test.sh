@@ -130,6 +130,7 @@ near_rect() {
     [ $((a[i] - b[i])) -le $((SCALE - 1)) ] && [ $((b[i] - a[i])) -le $((SCALE - 1)) ] || return 1
   done
 }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 titled() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1 | grep .; }
 size_of() { client_rect "$1" | awk '{print $3 "x" $4}'; }
 
@@ -258,6 +259,7 @@ run_row() {
   echo "row $ROW: screen ${SCREEN_W}x$SCREEN_H, scale $SCALE, $DESKTOP, work area $(work_area)"
 
   # The splash: 380 x 250 logical pixels.
+  SPLASH_AT="" CHOICE_AT=""
   if check "the splash appears" wait_for "window_sized $pid $((380 * SCALE))x$((250 * SCALE))" 20; then
     splash=$(window_sized "$pid" "$((380 * SCALE))x$((250 * SCALE))")
     if [ "$DESKTOP" = weston ]; then
@@ -317,7 +319,8 @@ run_row() {
   echo "      $(grep -m1 'hotkeys:' "$E2E_TMP/launcher.log")"
   check "the game window lies inside the work area" placed_well "$game"
   check "the game window is no larger than the work area" fits_work_area "$game"
-  check "the game page reaches the window's bottom edge" wait_for "page_reaches_bottom $game" 10
+  local strip=yes
+  check "the game page reaches the window's bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game.png
 
   local trips_ok=1
@@ -332,12 +335,16 @@ run_row() {
   done
   check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
   # Weston maps the window afresh on its way back (see the README): its page is drawn again.
-  check "after them the page still reaches the bottom edge" wait_for "page_reaches_bottom $game" 10
+  check "after them the page still reaches the bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game-after.png
-  TRIPS_OK=$trips_ok GAME_AT="$normal (frame $(frame_of "$game"))"
+  local trips=exact
+  [ "$trips_ok" = 1 ] || trips="not exact"
+  TABLE+=("$(printf '%-8s %-16s %-16s %-28s %-32s %-10s %s' "$ROW" "${SPLASH_AT:-none}" "$LOBBY_AT" \
+    "${CHOICE_AT:-none}" "$normal (frame $(frame_of "$game"))" "$trips" "$strip")")
   e2e_cleanup
 }
 
+TABLE=()
 ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2"
       "wayland 155 1366 768 1 weston")
 wanted=("$@")
@@ -347,4 +354,9 @@ for row in "${ROWS[@]}"; do
   # shellcheck disable=SC2086
   run_row $row || { FAILED=$((FAILED + 1)); echo "FAIL  $name: could not go on"; e2e_cleanup; }
 done
+# What each window did, as outer rectangles "left top width height" in device pixels.
+echo
+printf '%-8s %-16s %-16s %-28s %-32s %-10s %s\n' row splash lobby "close choice" "game window" "5 x F11" \
+  "page to the bottom"
+for line in "${TABLE[@]}"; do echo "$line"; done
 finish
