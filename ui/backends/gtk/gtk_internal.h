@@ -41,8 +41,8 @@ bool WindowManagerIgnoresMoves();
 void X11PlaceAtNextMap(GdkWindow* window, int x, int y);
 void X11AskForConfigure(GdkWindow* window);
 // Waits, for at most half a second and without processing events, until the window
-// manager has mapped the window.
-void X11WaitUntilViewable(GdkWindow* window);
+// manager has mapped the window and moved its frame window to the window's place.
+void X11WaitUntilPlaced(GdkWindow* window);
 // That window manager's frame window reaches beyond the visible frame by a shadow
 // margin on every side, the same for every window; an undecorated window's frame
 // window is that margin alone, so it is measured there (logical pixels, -1 until then).

@@ -647,10 +647,11 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool visible = gtk_widget_get_visible(window_);
   if (place_at_map && visible) {
     // The toolkit's own requests on the way to the map race with the window manager's
-    // answers to them, which move the window: once it is mapped, it is mapped again
-    // with nothing in between.
+    // answers to them, which move the window: once it is mapped and placed (unmapped
+    // earlier, its first picture would stay on the screen), it is mapped again with
+    // nothing in between.
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    X11WaitUntilViewable(gdk_window);
+    X11WaitUntilPlaced(gdk_window);
     MapAgainAt(rect_);
     if (!decorated_) NoteShadowMargin(gdk_window);  // before any decorated window needs it
   }

@@ -39,17 +39,25 @@ void X11PlaceAtNextMap(GdkWindow* window, int x, int y) {
   gdk_x11_display_error_trap_pop_ignored(gdk_display);
 }
 
-void X11WaitUntilViewable(GdkWindow* window) {
+void X11WaitUntilPlaced(GdkWindow* window) {
   if (!window) return;
   GdkDisplay* gdk_display = gdk_window_get_display(window);
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
   const Window xid = gdk_x11_window_get_xid(window);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    XWindowAttributes attributes{};
     gdk_x11_display_error_trap_push(gdk_display);
-    const Status status = XGetWindowAttributes(display, xid, &attributes);
+    XWindowAttributes attributes{};
+    bool placed = XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable;
+    // The frame window starts at the screen's corner and is moved once the window has its place.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (placed && XQueryTree(display, xid, &root, &parent, &children, &count) && parent != root) {
+      XWindowAttributes frame{};
+      placed = XGetWindowAttributes(display, parent, &frame) && (frame.x != 0 || frame.y != 0);
+    }
+    if (children) XFree(children);
     gdk_x11_display_error_trap_pop_ignored(gdk_display);
-    if (!status || attributes.map_state == IsViewable) return;
+    if (placed) return;
     g_usleep(5000);
   }
 }
