@@ -43,6 +43,9 @@ void X11AskForConfigure(GdkWindow* window);
 // Waits, for at most half a second and without processing events, until the window
 // manager has mapped the window and moved its frame window to the window's place.
 void X11WaitUntilPlaced(GdkWindow* window);
+// Where the window manager's frame window round `window` is (device pixels); false
+// when the window has none.
+bool X11FrameWindowOrigin(GdkWindow* window, int* x, int* y);
 // That window manager's frame window reaches beyond the visible frame by a shadow
 // margin on every side, the same for every window; an undecorated window's frame
 // window is that margin alone, so it is measured there (logical pixels, -1 until then).

@@ -501,10 +501,21 @@ Rect GtkNativeWindow::MeasureRect() const {
 
 void GtkNativeWindow::MapAgainAt(const Rect& outer) {
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  gdk_window_hide(gdk_window);
-  PlaceAtNextMap(outer);
-  gdk_window_show(gdk_window);
-  X11AskForConfigure(gdk_window);
+  const int scale = gdk_window_get_scale_factor(gdk_window);
+  // The window manager's own moves can still come between the move and the map: then
+  // the frame is elsewhere (or the window back in full screen), and it is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    gdk_window_hide(gdk_window);
+    PlaceAtNextMap(outer);
+    gdk_window_show(gdk_window);
+    X11AskForConfigure(gdk_window);
+    X11WaitUntilPlaced(gdk_window);
+    if (!decorated_) NoteShadowMargin(gdk_window);
+    const int margin = WindowManagerShadowMargin() * scale;
+    int x = 0, y = 0;
+    if (margin < 0 || !X11FrameWindowOrigin(gdk_window, &x, &y)) return;
+    if (x + margin == outer.left * scale && y + margin == outer.top * scale) return;
+  }
 }
 
 void GtkNativeWindow::PlaceAtNextMap(const Rect& outer) {
@@ -652,8 +663,8 @@ void GtkNativeWindow::Show(ShowCommand command) {
     // nothing in between.
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
     X11WaitUntilPlaced(gdk_window);
-    MapAgainAt(rect_);
     if (!decorated_) NoteShadowMargin(gdk_window);  // before any decorated window needs it
+    MapAgainAt(rect_);
   }
   if (visible && (!was_visible || (was_iconified && !iconified_))) {
     // While the window manager takes the window in, its frame passes through

@@ -62,6 +62,25 @@ void X11WaitUntilPlaced(GdkWindow* window) {
   }
 }
 
+bool X11FrameWindowOrigin(GdkWindow* window, int* x, int* y) {
+  if (!window) return false;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  bool found = false;
+  gdk_x11_display_error_trap_push(gdk_display);
+  if (XQueryTree(display, gdk_x11_window_get_xid(window), &root, &parent, &children, &count) && parent != root) {
+    XWindowAttributes frame{};
+    found = XGetWindowAttributes(display, parent, &frame) != 0;
+    *x = frame.x;
+    *y = frame.y;
+  }
+  if (children) XFree(children);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  return found;
+}
+
 void X11AskForConfigure(GdkWindow* window) {
   if (!window) return;
   GdkDisplay* gdk_display = gdk_window_get_display(window);
