@@ -348,11 +348,6 @@ TABLE=()
 ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2"
       "wayland 155 1366 768 1 weston")
 wanted=("$@")
-# Under weston a window's first map still races with the window manager's answers to the
-# toolkit's requests (about one run in five: the lobby left where weston put it, or the game
-# window left in full screen), so the Wayland row runs only when asked for
-# (screens_test.sh wayland) until that is mended.
-[ ${#wanted[@]} -gt 0 ] || wanted=(small laptop square hidpi)
 for row in "${ROWS[@]}"; do
   name=${row%% *}
   if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
