@@ -68,10 +68,11 @@ frame_of() {
   [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
 }
 client_rect() {
+  [ -n "$1" ] || return 1  # xwininfo with no window waits for a click
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4}
     /Absolute upper-left Y:/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}'
 }
-parent_of() { xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ {print $4}'; }
+parent_of() { [ -n "$1" ] && xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ {print $4}'; }
 # Weston's window manager sets no _NET_FRAME_EXTENTS. Its frame window holds the frame and,
 # round it, a shadow margin on every side (none in full screen): the frame is the frame
 # window less that margin, which an undecorated window's frame window shows alone.
@@ -103,7 +104,7 @@ work_area() {
   a=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ' | cut -d, -f1-4 | tr , ' ')
   [ -n "$a" ] && echo "$a" || echo "0 0 $SCREEN_W $SCREEN_H"
 }
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_mapped() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 undecorated() { [ "$(frame_of "$1")" = "0 0 0 0" ]; }
 screen_sized() { undecorated "$1" && [ "$(outer_rect "$1")" = "0 0 $SCREEN_W $SCREEN_H" ]; }
 rect_is() { [ "$(outer_rect "$1")" = "$2" ]; }
