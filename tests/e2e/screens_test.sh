@@ -11,9 +11,10 @@
 #                                                 XWayland (on the next free display number)
 #
 # In each: the splash's bar moves over its whole scaled size, every window's frame lies inside
-# the work area (or at its corner when it is too large), the game page reaches the window's
-# bottom edge (a pixel row check), and five F11 round trips bring back the exact geometry (under
-# weston, which places windows itself and shows no frame to X: back out of full screen, on screen).
+# the work area (or at its corner when it is too large), the splash, the lobby and the close
+# choice are centred there, the game page reaches the window's bottom edge (a pixel row check),
+# and five F11 round trips bring back the exact geometry. Weston sets no frame extents: its frame
+# is its frame window less the shadow margin that an undecorated window's frame window shows.
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/screens_test.sh [ROW...]
 #
@@ -61,13 +62,35 @@ shot() {
 # --- geometry as the X server shows it (device pixels) --------------------------------------
 
 frame_of() {
+  [ "$DESKTOP" = weston ] && { weston_frame_of "$1"; return; }
   local e
   e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
   [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
 }
 client_rect() {
+  [ -n "$1" ] || return 1  # xwininfo with no window waits for a click
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4}
     /Absolute upper-left Y:/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}'
+}
+parent_of() { [ -n "$1" ] && xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ {print $4}'; }
+# Weston's window manager sets no _NET_FRAME_EXTENTS. Its frame window holds the frame and,
+# round it, a shadow margin on every side (none in full screen): the frame is the frame
+# window less that margin, which an undecorated window's frame window shows alone.
+weston_offsets() {
+  local x y w h px py pw ph
+  read -r x y w h < <(client_rect "$1")
+  read -r px py pw ph < <(client_rect "$(parent_of "$1")")
+  echo "$((x - px)) $((px + pw - x - w)) $((y - py)) $((py + ph - y - h))"
+}
+weston_shadow_margin() {
+  local l r t b
+  read -r l r t b < <(weston_offsets "$1")
+  [ "$l" -gt 0 ] && [ "$l" = "$r" ] && [ "$l" = "$t" ] && [ "$l" = "$b" ] && echo "$l"
+}
+weston_frame_of() {
+  local l r t b m=${WESTON_MARGIN:-0}
+  read -r l r t b < <(weston_offsets "$1")
+  if [ "$l$r$t$b" = 0000 ]; then echo "0 0 0 0"; else echo "$((l - m)) $((r - m)) $((t - m)) $((b - m))"; fi
 }
 outer_rect() {
   local x y w h l r t b
@@ -81,14 +104,35 @@ work_area() {
   a=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ' | cut -d, -f1-4 | tr , ' ')
   [ -n "$a" ] && echo "$a" || echo "0 0 $SCREEN_W $SCREEN_H"
 }
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_mapped() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 undecorated() { [ "$(frame_of "$1")" = "0 0 0 0" ]; }
-# Weston's window manager names no frame extents: there the frame cannot be seen from X.
-frame_known() { [ "$DESKTOP" != weston ]; }
-screen_sized() { { ! frame_known || undecorated "$1"; } && [ "$(outer_rect "$1")" = "0 0 $SCREEN_W $SCREEN_H" ]; }
+screen_sized() { undecorated "$1" && [ "$(outer_rect "$1")" = "0 0 $SCREEN_W $SCREEN_H" ]; }
 rect_is() { [ "$(outer_rect "$1")" = "$2" ]; }
-decorated_at() { { ! frame_known || ! undecorated "$1"; } && rect_is "$1" "$2"; }
+decorated_at() { ! undecorated "$1" && rect_is "$1" "$2"; }
+# centred_rect W H: the frame of W x H logical pixels centred on the screen in logical pixels,
+# moved into the work area where it fits there (the program's rule for windows that fit), in
+# device pixels.
+centred_rect() {
+  local w=$1 h=$2 wx wy ww wh x y
+  read -r wx wy ww wh < <(work_area)
+  wx=$((wx / SCALE)) wy=$((wy / SCALE)) ww=$((ww / SCALE)) wh=$((wh / SCALE))
+  x=$(((SCREEN_W / SCALE - w) / 2)) y=$(((SCREEN_H / SCALE - h) / 2))
+  [ "$x" -lt "$wx" ] && x=$wx; [ $((x + w)) -gt $((wx + ww)) ] && x=$((wx + ww - w))
+  [ "$y" -lt "$wy" ] && y=$wy; [ $((y + h)) -gt $((wy + wh)) ] && y=$((wy + wh - h))
+  echo "$((x * SCALE)) $((y * SCALE)) $((w * SCALE)) $((h * SCALE))"
+}
+# near_rect W "X Y W H": W's frame is there, each figure within SCALE - 1 device pixels (a frame
+# of an odd number of device pixels has no exact size in logical pixels at scale 2).
+near_rect() {
+  local a b i
+  read -r -a a < <(outer_rect "$1")
+  read -r -a b <<<"$2"
+  for i in 0 1 2 3; do
+    [ $((a[i] - b[i])) -le $((SCALE - 1)) ] && [ $((b[i] - a[i])) -le $((SCALE - 1)) ] || return 1
+  done
+}
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+titled() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1 | grep .; }
 size_of() { client_rect "$1" | awk '{print $3 "x" $4}'; }
 
 # placed_well W: W's frame inside the work area, or, when W is larger than the work area along a
@@ -177,12 +221,14 @@ splash_bar_moves() {
 # --- one row ---------------------------------------------------------------------------------
 
 # start_weston: weston's X11 backend in a window filling the host display, with XWayland; exports
-# DISPLAY (XWayland's) and WAYLAND_DISPLAY, and sets HOST_DISPLAY.
+# DISPLAY (XWayland's) and WAYLAND_DISPLAY, and sets HOST_DISPLAY. Its log holds what its window
+# manager did (E2E_KEEP=1 keeps it).
 start_weston() {
   HOST_DISPLAY=$DISPLAY
   printf '[core]\nidle-time=0\n[shell]\npanel-position=top\n' >"$E2E_TMP/weston.ini"
   e2e_spawn weston weston --backend=x11-backend.so --xwayland --width="$SCREEN_W" --height="$SCREEN_H" \
-    --socket="wayland-gamebox-$DISPLAY_NUMBER" --config="$E2E_TMP/weston.ini" --log="$E2E_TMP/weston-own.log"
+    --socket="wayland-gamebox-$DISPLAY_NUMBER" --config="$E2E_TMP/weston.ini" --log="$E2E_TMP/weston-own.log" \
+    --debug --logger-scopes=log,xwm-wm-x11
   wait_for "grep -Eq 'xserver listening on display :[0-9]+' '$E2E_TMP/weston-own.log'" 20 ||
     { e2e_log "$(cat "$E2E_TMP/weston-own.log" "$E2E_TMP/weston.log")"; return 1; }
   export DISPLAY=$(grep -Eo 'xserver listening on display :[0-9]+' "$E2E_TMP/weston-own.log" | grep -Eo ':[0-9]+$')
@@ -214,9 +260,18 @@ run_row() {
   echo "row $ROW: screen ${SCREEN_W}x$SCREEN_H, scale $SCALE, $DESKTOP, work area $(work_area)"
 
   # The splash: 380 x 250 logical pixels.
+  SPLASH_AT="" CHOICE_AT=""
   if check "the splash appears" wait_for "window_sized $pid $((380 * SCALE))x$((250 * SCALE))" 20; then
     splash=$(window_sized "$pid" "$((380 * SCALE))x$((250 * SCALE))")
-    echo "      splash at $(outer_rect "$splash")"
+    if [ "$DESKTOP" = weston ]; then
+      wait_for "weston_shadow_margin $splash" 2 && WESTON_MARGIN=$(weston_shadow_margin "$splash")
+      echo "      weston's shadow margin: ${WESTON_MARGIN:-not seen}"
+    fi
+    local splash_centre
+    splash_centre=$(centred_rect 380 250)
+    check "the splash is centred at $splash_centre" wait_for "near_rect $splash '$splash_centre'" 1
+    SPLASH_AT=$(outer_rect "$splash")
+    echo "      splash at $SPLASH_AT"
     check "the splash lies inside the work area" placed_well "$splash"
     check "the splash's bar moves at its scaled size" splash_bar_moves "$splash" &&
       echo "      splash bar changes over $SPLASH_CHANGE"
@@ -228,22 +283,45 @@ run_row() {
   check "the lobby appears" wait_for "xdotool search --onlyvisible --name '^$BOX_TITLE\$' >/dev/null && window_sized $pid $((811 * SCALE))x$((604 * SCALE))" 30 || return 1
   lobby=$(window_sized "$pid" "$((811 * SCALE))x$((604 * SCALE))")
   wait_for_log 'mark=load' 20 || return 1
-  echo "      lobby at $(outer_rect "$lobby")"
+  local lobby_centre
+  lobby_centre=$(centred_rect 811 604)
+  check "the lobby is centred at $lobby_centre" wait_for "near_rect $lobby '$lobby_centre'" 2
+  LOBBY_AT=$(outer_rect "$lobby")
+  echo "      lobby at $LOBBY_AT"
   check "the lobby lies inside the work area (or at its corner)" placed_well "$lobby"
   shot lobby.png
+
+  # The close choice (关闭按钮 at 775, 0, 30 x 19), closed again with 取消 (at 24, 70, 80 x 30).
+  local choice
+  xdotool mousemove --window "$lobby" $((790 * SCALE)) $((9 * SCALE)) click 1
+  if check "关闭按钮 opens the close choice" wait_for "titled $pid '^关闭\$'" 10; then
+    choice=$(titled "$pid" '^关闭$')
+    wait_for "! undecorated $choice" 5
+    local choice_centre
+    choice_centre=$(centred_rect 368 135)
+    wait_for "near_rect $choice '$choice_centre'" 2
+    CHOICE_AT="$(outer_rect "$choice") (frame $(frame_of "$choice"))"
+    echo "      close choice at $CHOICE_AT"
+    check "the close choice is centred at $choice_centre" near_rect "$choice" "$choice_centre"
+    shot close-choice.png
+    xdotool mousemove --window "$choice" $((64 * SCALE)) $((85 * SCALE)) click 1
+    check "取消 closes it" wait_for "! is_mapped $choice" 5
+  fi
 
   xdotool mousemove --window "$lobby" $((CARD_X * SCALE)) $((CARD_Y * SCALE)) click 1
   check "the game window opens" wait_for "xdotool search --onlyvisible --name '$HINT_SEARCH'" 20 || return 1
   game=$(xdotool search --onlyvisible --name "$HINT_SEARCH" | head -n 1)
   wait_for "xdotool getwindowname $game | grep -q '^Snake'" 20 || return 1
-  # Wait for the window manager to settle the frame.
-  if frame_known; then wait_for "[ \"\$(frame_of $game)\" != '0 0 0 0' ]" 10; fi
+  # Wait for the window manager to settle the frame, and the program to fit the window to it.
+  wait_for "[ \"\$(frame_of $game)\" != '0 0 0 0' ]" 10
+  wait_for "placed_well $game && fits_work_area $game" 5
   normal=$(outer_rect "$game")
   echo "      game at $normal (frame $(frame_of "$game"), client $(client_rect "$game"))"
   echo "      $(grep -m1 'hotkeys:' "$E2E_TMP/launcher.log")"
   check "the game window lies inside the work area" placed_well "$game"
   check "the game window is no larger than the work area" fits_work_area "$game"
-  check "the game page reaches the window's bottom edge" page_reaches_bottom "$game"
+  local strip=yes
+  check "the game page reaches the window's bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game.png
 
   local trips_ok=1
@@ -252,38 +330,34 @@ run_row() {
     xdotool key F11
     wait_for "screen_sized $game" 10 || { trips_ok=0; e2e_log "trip $i: full screen is $(outer_rect "$game")"; break; }
     [ "$i" = 1 ] && shot full.png
-    [ "$i" = 1 ] && check "the page fills the whole screen in full screen" page_reaches_bottom "$game"
+    [ "$i" = 1 ] && check "the page fills the whole screen in full screen" wait_for "page_reaches_bottom $game" 10
     xdotool key F11
-    if frame_known; then
-      wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
-    else
-      # Weston places the window itself when it leaves full screen, and its frame is not
-      # seen from X: the window comes back out of full screen, on the screen.
-      wait_for "! screen_sized $game && placed_well $game" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game")"; break; }
-      echo "      trip $i: back at $(outer_rect "$game") (before: $normal)"
-    fi
+    wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
   done
-  if frame_known; then
-    check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
-  else
-    check "$ROUND_TRIPS F11 round trips leave full screen onto the screen" [ "$trips_ok" = 1 ]
-  fi
-  check "after them the page still reaches the bottom edge" page_reaches_bottom "$game"
+  check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
+  # Weston maps the window afresh on its way back (see the README): its page is drawn again.
+  check "after them the page still reaches the bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game-after.png
+  local trips=exact
+  [ "$trips_ok" = 1 ] || trips="not exact"
+  TABLE+=("$(printf '%-8s %-16s %-16s %-28s %-32s %-10s %s' "$ROW" "${SPLASH_AT:-none}" "$LOBBY_AT" \
+    "${CHOICE_AT:-none}" "$normal (frame $(frame_of "$game"))" "$trips" "$strip")")
   e2e_cleanup
 }
 
+TABLE=()
 ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2"
       "wayland 155 1366 768 1 weston")
 wanted=("$@")
-# Under weston each return from full screen still lands the game window 32 px up and to
-# the left, so the Wayland row runs only when asked for (screens_test.sh wayland) until
-# that is mended.
-[ ${#wanted[@]} -gt 0 ] || wanted=(small laptop square hidpi)
 for row in "${ROWS[@]}"; do
   name=${row%% *}
   if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
   # shellcheck disable=SC2086
   run_row $row || { FAILED=$((FAILED + 1)); echo "FAIL  $name: could not go on"; e2e_cleanup; }
 done
+# What each window did, as outer rectangles "left top width height" in device pixels.
+echo
+printf '%-8s %-16s %-16s %-28s %-32s %-10s %s\n' row splash lobby "close choice" "game window" "5 x F11" \
+  "page to the bottom"
+for line in "${TABLE[@]}"; do echo "$line"; done
 finish

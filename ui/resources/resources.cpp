@@ -19,6 +19,19 @@ GAMEBOX_ART(lobby_strip_bmp)
 GAMEBOX_ART(splash_background_jpg)
 GAMEBOX_ART(splash_progress_gif)
 GAMEBOX_ART(program_ico)
+#if GAMEBOX_ART_AT_TWICE
+GAMEBOX_ART(close_normal_2x_png)
+GAMEBOX_ART(close_hover_2x_png)
+GAMEBOX_ART(close_pressed_2x_png)
+GAMEBOX_ART(minimise_normal_2x_png)
+GAMEBOX_ART(minimise_hover_2x_png)
+GAMEBOX_ART(minimise_pressed_2x_png)
+GAMEBOX_ART(refresh_2x_png)
+GAMEBOX_ART(lobby_corner_2x_png)
+GAMEBOX_ART(lobby_strip_2x_png)
+GAMEBOX_ART(splash_background_2x_jpg)
+GAMEBOX_ART(splash_progress_2x_gif)
+#endif
 #undef GAMEBOX_ART
 }  // namespace art
 
@@ -44,6 +57,29 @@ std::span<const std::uint8_t> ImageBytes(ImageId id) {
   }
   return {};
 }
+
+#if GAMEBOX_ART_AT_TWICE
+std::span<const std::uint8_t> ImageBytesAtTwice(ImageId id) {
+  using namespace art;
+  switch (id) {
+    case ImageId::None: return {};
+    case ImageId::CloseNormal: return Bytes(close_normal_2x_png, close_normal_2x_png_size);
+    case ImageId::CloseHover: return Bytes(close_hover_2x_png, close_hover_2x_png_size);
+    case ImageId::ClosePressed: return Bytes(close_pressed_2x_png, close_pressed_2x_png_size);
+    case ImageId::MinimiseNormal: return Bytes(minimise_normal_2x_png, minimise_normal_2x_png_size);
+    case ImageId::MinimiseHover: return Bytes(minimise_hover_2x_png, minimise_hover_2x_png_size);
+    case ImageId::MinimisePressed: return Bytes(minimise_pressed_2x_png, minimise_pressed_2x_png_size);
+    case ImageId::Refresh: return Bytes(refresh_2x_png, refresh_2x_png_size);
+    case ImageId::LobbyCorner: return Bytes(lobby_corner_2x_png, lobby_corner_2x_png_size);
+    case ImageId::LobbyStrip: return Bytes(lobby_strip_2x_png, lobby_strip_2x_png_size);
+    case ImageId::SplashBackground: return Bytes(splash_background_2x_jpg, splash_background_2x_jpg_size);
+    case ImageId::SplashProgress: return Bytes(splash_progress_2x_gif, splash_progress_2x_gif_size);
+  }
+  return {};
+}
+#else
+std::span<const std::uint8_t> ImageBytesAtTwice(ImageId) { return {}; }
+#endif
 
 std::span<const std::uint8_t> ProgramIconBytes() { return Bytes(art::program_ico, art::program_ico_size); }
 

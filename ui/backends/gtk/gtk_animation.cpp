@@ -16,12 +16,16 @@
 namespace gamebox::ui::gtk {
 namespace {
 
-// The frame stretched to the box (`width` × `height` logical pixels), each logical
-// pixel drawn as a `scale` × `scale` block, as 32-bit pixels of a 24-bit true-colour
-// visual. Stretching first and doubling after keeps the picture as crisp as at scale 1.
-void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scale, std::vector<std::uint8_t>& out) {
-  g_autoptr(GdkPixbuf) scaled = gdk_pixbuf_scale_simple(frame, logical_width, logical_height, GDK_INTERP_BILINEAR);
-  if (scaled && scale > 1) {
+// The frame stretched to the box (`width` × `height` logical pixels) as 32-bit pixels
+// of a 24-bit true-colour visual. A picture drawn at the screen's scale is stretched
+// to the box's device pixels; a layout-sized one is stretched to its logical pixels,
+// each then drawn as a `scale` × `scale` block, as crisp as at scale 1.
+void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scale, int picture_scale,
+               std::vector<std::uint8_t>& out) {
+  const int stretch = picture_scale >= scale ? scale : 1;
+  g_autoptr(GdkPixbuf) scaled =
+      gdk_pixbuf_scale_simple(frame, logical_width * stretch, logical_height * stretch, GDK_INTERP_BILINEAR);
+  if (scaled && scale > stretch) {
     GdkPixbuf* blocks =
         gdk_pixbuf_scale_simple(scaled, logical_width * scale, logical_height * scale, GDK_INTERP_NEAREST);
     g_object_unref(scaled);
@@ -51,12 +55,13 @@ void ToXPixels(GdkPixbuf* frame, int logical_width, int logical_height, int scal
 }  // namespace
 
 AnimationPlayer::AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale,
-                                 std::span<const std::uint8_t> gif)
+                                 int picture_scale, std::span<const std::uint8_t> gif)
     : display_name_(std::move(display_name)),
       parent_(parent),
       width_(width),
       height_(height),
       scale_(scale < 1 ? 1 : scale),
+      picture_scale_(picture_scale < 1 ? 1 : picture_scale),
       gif_(gif.begin(), gif.end()) {
   if (width_ > 0 && height_ > 0 && !gif_.empty()) thread_ = std::thread([this] { Run(); });
 }
@@ -114,7 +119,7 @@ void AnimationPlayer::Run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();
-    ToXPixels(gdk_pixbuf_animation_iter_get_pixbuf(iter), width_, height_, scale_, pixels);
+    ToXPixels(gdk_pixbuf_animation_iter_get_pixbuf(iter), width_, height_, scale_, picture_scale_, pixels);
     image->data = reinterpret_cast<char*>(pixels.data());
     XPutImage(display, window, gc, image, 0, 0, 0, 0, width, height);
     XFlush(display);

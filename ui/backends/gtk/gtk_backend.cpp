@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gtk_internal.h"
+#include "ui/resources/resources.h"
 
 // X11 last: its macros (None, Font) clash with the names of the templates.
 #include <X11/Xatom.h>
@@ -35,6 +36,23 @@ GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes) {
   }
   gdk_pixbuf_loader_close(loader, nullptr);
   return nullptr;
+}
+
+std::span<const std::uint8_t> PictureBytes(ImageId id, int screen_scale, int* picture_scale) {
+  *picture_scale = 1;
+  if (screen_scale >= 2) {
+    if (const auto twice = ImageBytesAtTwice(id); !twice.empty()) {
+      *picture_scale = 2;
+      return twice;
+    }
+  }
+  return ImageBytes(id);
+}
+
+Picture LoadPicture(ImageId id, int screen_scale) {
+  Picture picture;
+  picture.pixbuf = PixbufFromBytes(PictureBytes(id, screen_scale, &picture.scale));
+  return picture;
 }
 
 GtkBackend::GtkBackend() = default;

@@ -33,8 +33,25 @@ GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes);
 unsigned long X11WindowId(GdkWindow* window);
 guint32 X11ServerTime(GdkWindow* window);
 // Weston's window manager for XWayland places a mapped window itself and ignores the
-// position of a move (gtk_screen.cpp).
+// position of a move (gtk_screen.cpp). It puts a newly mapped window's frame (its
+// visible top-left corner) where the window itself was at its map request, and
+// only there: X11PlaceAtNextMap puts an unmapped window at (x, y), device pixels,
+// behind the window manager's back; X11AskForConfigure after the map has the
+// window manager set the window back into its frame.
 bool WindowManagerIgnoresMoves();
+void X11PlaceAtNextMap(GdkWindow* window, int x, int y);
+void X11AskForConfigure(GdkWindow* window);
+// Waits, for at most half a second and without processing events, until the window
+// manager has mapped the window and moved its frame window to the window's place.
+void X11WaitUntilPlaced(GdkWindow* window);
+// Where the window manager's frame window round `window` is (device pixels); false
+// when the window has none.
+bool X11FrameWindowOrigin(GdkWindow* window, int* x, int* y);
+// That window manager's frame window reaches beyond the visible frame by a shadow
+// margin on every side, the same for every window; an undecorated window's frame
+// window is that margin alone, so it is measured there (logical pixels, -1 until then).
+int WindowManagerShadowMargin();
+void NoteWindowManagerShadowMargin(int margin);
 // Gives a window not yet shown a frame that offers moving and closing only, no
 // minimise or maximise button, as a message box or tool window has: `type` is the
 // window's kind (dialog, utility) where the window manager honours the functions asked
@@ -62,8 +79,9 @@ Size BrowserWidgetSize(Size asked, Size client, int top);
 class AnimationPlayer {
  public:
   // `parent`: the box's native X window; the frames are stretched to `width` × `height`
-  // logical pixels, drawn at `scale` device pixels each (the screen's scale factor).
-  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale,
+  // logical pixels, drawn at `scale` device pixels each (the screen's scale factor);
+  // `picture_scale`: the picture's own (2 for one drawn at twice the size).
+  AnimationPlayer(std::string display_name, unsigned long parent, int width, int height, int scale, int picture_scale,
                   std::span<const std::uint8_t> gif);
   ~AnimationPlayer();  // stops the thread before the box's X window goes away
   AnimationPlayer(const AnimationPlayer&) = delete;
@@ -75,6 +93,7 @@ class AnimationPlayer {
   unsigned long parent_;
   int width_, height_;  // logical pixels
   int scale_;
+  int picture_scale_;
   std::vector<std::uint8_t> gif_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -164,6 +183,19 @@ class PortalShortcuts {
 };
 
 // One control of a window and what the backend keeps for it.
+// A picture to draw on a screen at some scale: the one drawn at twice the size where
+// there is one and the screen is at 2 or more, else the layout-sized one.
+struct Picture {
+  GObjectPtr<GdkPixbuf> pixbuf;
+  int scale = 1;  // the picture's pixels per logical pixel
+  GdkPixbuf* get() const { return pixbuf.get(); }
+  int width() const { return pixbuf ? gdk_pixbuf_get_width(pixbuf.get()) / scale : 0; }    // logical
+  int height() const { return pixbuf ? gdk_pixbuf_get_height(pixbuf.get()) / scale : 0; }  // logical
+};
+Picture LoadPicture(ImageId id, int screen_scale);
+// The bytes of the picture LoadPicture would choose, and its scale.
+std::span<const std::uint8_t> PictureBytes(ImageId id, int screen_scale, int* picture_scale);
+
 struct GtkControl {
   GtkNativeWindow* owner = nullptr;
   const ControlTemplate* tmpl = nullptr;
@@ -173,7 +205,7 @@ struct GtkControl {
   std::string link_caption;  // GBK
   PictureButtonState button;
   HyperlinkState link;
-  GObjectPtr<GdkPixbuf> pictures[4];  // by ButtonPicture; [0] is a box's picture
+  Picture pictures[4];  // by ButtonPicture; [0] is a box's picture
   std::unique_ptr<AnimationPlayer> animation;
   std::unique_ptr<WebKitBrowser> browser;
 };
@@ -232,6 +264,8 @@ class GtkNativeWindow final : public NativeWindow {
   bool TakeFrameExtents(const Extents& now);  // keeps them; true when they changed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
+  void PlaceAtNextMap(const Rect& outer);  // where a window manager that ignores moves puts it
+  void MapAgainAt(const Rect& outer);      // unmapped and mapped there, for such a window manager
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
@@ -258,7 +292,7 @@ class GtkNativeWindow final : public NativeWindow {
   NativeHandle handle_ = 0;
   std::string caption_;  // GBK
   std::vector<std::unique_ptr<GtkControl>> controls_;
-  GObjectPtr<GdkPixbuf> background_;
+  Picture background_;
   bool decorated_ = false;
   Extents decorated_extents_;  // the frame's extents while the window is decorated
   bool have_extents_ = false;

@@ -56,6 +56,15 @@ void MakeCloseOnlyFrame(GtkWidget* window, GdkWindowTypeHint type) {
   gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
 }
 
+namespace {
+int shadow_margin = -1;
+}  // namespace
+
+int WindowManagerShadowMargin() { return shadow_margin; }
+void NoteWindowManagerShadowMargin(int margin) {
+  if (margin >= 0) shadow_margin = margin;
+}
+
 bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor =

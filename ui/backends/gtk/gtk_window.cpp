@@ -29,31 +29,49 @@ void FillBackground(GtkWidget* widget, cairo_t* cr, const Color& color, int widt
   cairo_fill(cr);
 }
 
-// A picture as the source, for any scale of the screen: at natural size each pixel
-// becomes a block of whole device pixels (crisp at scale 2); stretched, it is
-// filtered. Padding keeps the filter from blending the edge with nothing.
-void SetPictureSource(cairo_t* cr, GdkPixbuf* picture, bool stretched) {
-  gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
+// Weston's frame window round an undecorated window is its shadow margin alone,
+// the same on every side.
+void NoteShadowMargin(GdkWindow* gdk_window) {
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  const int left = x - frame.x, top = y - frame.y;
+  const int right = frame.x + frame.width - x - w, bottom = frame.y + frame.height - y - h;
+  if (left > 0 && left == top && top == right && right == bottom) NoteWindowManagerShadowMargin(left);
+}
+
+// Paints a picture with its top-left corner at the origin, at its natural size or
+// stretched to `width` x `height` logical pixels. A picture drawn at the screen's
+// scale maps each of its pixels onto one device pixel; a layout-sized one on a
+// screen at 2 has each pixel become a block of whole device pixels. Stretched, it is
+// filtered, and padding keeps the filter from blending the edge with nothing.
+void PaintPicture(cairo_t* cr, const Picture& picture, bool stretched, int width, int height) {
+  GdkPixbuf* pixbuf = picture.get();
+  if (!pixbuf) return;
+  const int pw = gdk_pixbuf_get_width(pixbuf), ph = gdk_pixbuf_get_height(pixbuf);
+  if (pw <= 0 || ph <= 0) return;
+  cairo_save(cr);
+  if (stretched) {
+    cairo_scale(cr, static_cast<double>(width) / pw, static_cast<double>(height) / ph);
+  } else {
+    cairo_scale(cr, 1.0 / picture.scale, 1.0 / picture.scale);
+  }
+  gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, stretched ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, pw, ph);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 gboolean DrawPictureBox(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   FillBackground(widget, cr, c->tmpl->background, w, h);
-  if (GdkPixbuf* picture = c->pictures[0].get()) {
-    cairo_save(cr);
-    if (c->tmpl->stretch) {
-      const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
-      if (pw > 0 && ph > 0) cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
-    }
-    SetPictureSource(cr, picture, c->tmpl->stretch);
-    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
+  PaintPicture(cr, c->pictures[0], c->tmpl->stretch, w, h);
   return FALSE;  // the box's children are drawn next
 }
 
@@ -61,13 +79,9 @@ gboolean DrawPictureButton(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* c = static_cast<GtkControl*>(data);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
-  GdkPixbuf* picture = c->pictures[static_cast<int>(c->button.Picture())].get();
-  if (!picture) picture = c->pictures[0].get();
-  if (picture) {
-    SetPictureSource(cr, picture, false);
-    cairo_rectangle(cr, 0, 0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
-    cairo_fill(cr);
-  }
+  const Picture* picture = &c->pictures[static_cast<int>(c->button.Picture())];
+  if (!picture->get()) picture = &c->pictures[0];
+  PaintPicture(cr, *picture, false, 0, 0);
   (void)widget;
   return TRUE;
 }
@@ -170,10 +184,12 @@ void PictureBoxMapped(GtkWidget* widget, gpointer data) {
   if (c->animation) return;
   GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(widget));
   if (!bin || !gdk_window_ensure_native(bin)) return;
-  const auto gif = ImageBytes(c->tmpl->picture);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  int gif_scale = 1;
+  const auto gif = PictureBytes(c->tmpl->picture, scale, &gif_scale);
   c->animation =
       std::make_unique<AnimationPlayer>(gdk_display_get_name(gtk_widget_get_display(widget)), X11WindowId(bin),
-                                        c->size.width, c->size.height, gtk_widget_get_scale_factor(widget), gif);
+                                        c->size.width, c->size.height, scale, gif_scale, gif);
 }
 
 GtkCssProvider* PushButtonCss() {
@@ -238,7 +254,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
   client_ = gtk_layout_new(nullptr, nullptr);
   gtk_container_add(GTK_CONTAINER(window_), client_);
   gtk_widget_add_events(client_, GDK_BUTTON_PRESS_MASK);
-  background_ = PixbufFromBytes(ImageBytes(tmpl.background_image));
+  background_ = LoadPicture(tmpl.background_image, gtk_widget_get_scale_factor(window_));
   g_signal_connect(client_, "draw", G_CALLBACK(OnClientDraw), this);
   g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocate), this);
   ConnectDrag(client_, true, ControlKind::PictureBox);
@@ -278,7 +294,11 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 
   gtk_widget_realize(window_);
   // A small caption with the close box only, and a border that does not resize.
-  if (tmpl.frame == Frame::ToolWindow) MakeCloseOnlyFrame(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
+  // Weston's window manager takes a utility window's place from wherever it is when
+  // first drawn, not from its map request: there it is a dialog.
+  if (tmpl.frame == Frame::ToolWindow)
+    MakeCloseOnlyFrame(window_,
+                       WindowManagerIgnoresMoves() ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_UTILITY);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   handle_ = static_cast<NativeHandle>(X11WindowId(gdk_window));
   if (decorated_) {
@@ -329,7 +349,7 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
   switch (t.kind) {
     case ControlKind::PictureBox: {
       w = gtk_layout_new(nullptr, nullptr);
-      c.pictures[0] = PixbufFromBytes(ImageBytes(t.picture));
+      c.pictures[0] = LoadPicture(t.picture, gtk_widget_get_scale_factor(window_));
       gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
       g_signal_connect(w, "draw", G_CALLBACK(DrawPictureBox), &c);
       if (t.animate && t.picture != ImageId::None) g_signal_connect_after(w, "map", G_CALLBACK(PictureBoxMapped), &c);
@@ -338,10 +358,11 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
     }
     case ControlKind::PictureButton: {
       w = gtk_drawing_area_new();
-      c.pictures[static_cast<int>(ButtonPicture::Normal)] = PixbufFromBytes(ImageBytes(t.picture));
-      c.pictures[static_cast<int>(ButtonPicture::Hover)] = PixbufFromBytes(ImageBytes(t.hover));
-      c.pictures[static_cast<int>(ButtonPicture::Pressed)] = PixbufFromBytes(ImageBytes(t.pressed));
-      c.pictures[static_cast<int>(ButtonPicture::Disabled)] = PixbufFromBytes(ImageBytes(t.disabled));
+      const int scale = gtk_widget_get_scale_factor(window_);
+      c.pictures[static_cast<int>(ButtonPicture::Normal)] = LoadPicture(t.picture, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Hover)] = LoadPicture(t.hover, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Pressed)] = LoadPicture(t.pressed, scale);
+      c.pictures[static_cast<int>(ButtonPicture::Disabled)] = LoadPicture(t.disabled, scale);
       gtk_widget_add_events(w, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK |
                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
       g_signal_connect(w, "draw", G_CALLBACK(DrawPictureButton), &c);
@@ -396,13 +417,18 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
 gboolean GtkNativeWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
   auto* w = static_cast<GtkNativeWindow*>(self);
   w->awaiting_first_paint_ = false;
-  if (!w->background_) return FALSE;
-  // Tiled from the top-left corner.
+  if (!w->background_.get()) return FALSE;
+  // Tiled from the top-left corner, each of its pixels on whole device pixels.
+  const double scale = w->background_.scale;
+  cairo_save(cr);
+  cairo_scale(cr, 1.0 / scale, 1.0 / scale);
   gdk_cairo_set_source_pixbuf(cr, w->background_.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // crisp at any whole scale
-  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget) * scale,
+                  gtk_widget_get_allocated_height(widget) * scale);
   cairo_fill(cr);
+  cairo_restore(cr);
   return FALSE;
 }
 
@@ -448,7 +474,11 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   int x = 0, y = 0;
   gdk_window_get_origin(gdk_window, &x, &y);
   const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
-  const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
+  // Weston's frame window holds a shadow margin round the visible frame.
+  if (const int margin = WindowManagerIgnoresMoves() ? WindowManagerShadowMargin() : 0; margin > 0) {
+    now = Extents{now.left - margin, now.right - margin, now.top - margin, now.bottom - margin};
+  }
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
   if (now.left + now.right + now.top + now.bottom == 0) return false;
   return TakeFrameExtents(now);
@@ -468,7 +498,42 @@ Rect GtkNativeWindow::MeasureRect() const {
   if (!gdk_window || !gtk_widget_get_mapped(window_)) return rect_;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
-  return Rect{frame.x, frame.y, frame.width, frame.height};
+  if (!WindowManagerIgnoresMoves() || wm_full_screen_) return Rect{frame.x, frame.y, frame.width, frame.height};
+  // Weston's frame window is larger than the frame by its shadow margin on each side.
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
+  if (!decorated_) {
+    NoteShadowMargin(gdk_window);
+    return Rect{x, y, w, h};
+  }
+  const int margin = std::max(0, WindowManagerShadowMargin());
+  return Rect{frame.x + margin, frame.y + margin, frame.width - 2 * margin, frame.height - 2 * margin};
+}
+
+void GtkNativeWindow::MapAgainAt(const Rect& outer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  const int scale = gdk_window_get_scale_factor(gdk_window);
+  // The window manager's own moves can still come between the move and the map: then
+  // the frame is elsewhere (or the window back in full screen), and it is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    gdk_window_hide(gdk_window);
+    PlaceAtNextMap(outer);
+    gdk_window_show(gdk_window);
+    X11AskForConfigure(gdk_window);
+    X11WaitUntilPlaced(gdk_window);
+    if (!decorated_) NoteShadowMargin(gdk_window);
+    const int margin = WindowManagerShadowMargin() * scale;
+    int x = 0, y = 0;
+    if (margin < 0 || !X11FrameWindowOrigin(gdk_window, &x, &y)) return;
+    if (x + margin == outer.left * scale && y + margin == outer.top * scale) return;
+  }
+}
+
+void GtkNativeWindow::PlaceAtNextMap(const Rect& outer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  const int scale = gdk_window ? gdk_window_get_scale_factor(gdk_window) : 1;
+  X11PlaceAtNextMap(gdk_window, outer.left * scale, outer.top * scale);
 }
 
 Rect GtkNativeWindow::GetRect() const { return rect_; }
@@ -479,15 +544,23 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   moved_again_ = false;
+  bool map_again = false;
   if (WindowManagerIgnoresMoves()) {
     // Such a window manager still honours the full-screen state: a frameless window
     // covering its monitor asks for it, and leaves it when moved anywhere else.
     const bool covers = !decorated_ && CoversItsMonitor(rect);
     if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
-    if (!covers && wm_full_screen_) gtk_window_unfullscreen(GTK_WINDOW(window_));
+    if (!covers && wm_full_screen_) {
+      gtk_window_unfullscreen(GTK_WINDOW(window_));
+      // Out of full screen it puts the frame where the frame window's corner (shadow
+      // included) was before, one shadow margin up and left of the window's place;
+      // mapped afresh, the window goes where it asks to be.
+      map_again = gtk_widget_get_mapped(window_);
+    }
     wm_full_screen_ = covers;
   }
   ApplyGeometry(rect);
+  if (map_again) MapAgainAt(rect);
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
   if (before.width != rect.width || before.height != rect.height) events_.SizeChanged();
@@ -561,6 +634,9 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool was_visible = gtk_widget_get_visible(window_);
   const bool was_iconified = iconified_, was_maximized = maximized_;
   GtkWindow* w = GTK_WINDOW(window_);
+  // A window manager that ignores moves places a window where it was at its map.
+  const bool place_at_map = command != ShowCommand::Hide && !was_visible && WindowManagerIgnoresMoves();
+  if (place_at_map) PlaceAtNextMap(rect_);
   switch (command) {
     case ShowCommand::Hide: gtk_widget_hide(window_); break;
     case ShowCommand::Show:
@@ -592,6 +668,16 @@ void GtkNativeWindow::Show(ShowCommand command) {
       break;
   }
   const bool visible = gtk_widget_get_visible(window_);
+  if (place_at_map && visible) {
+    // The toolkit's own requests on the way to the map race with the window manager's
+    // answers to them, which move the window: once it is mapped and placed (unmapped
+    // earlier, its first picture would stay on the screen), it is mapped again with
+    // nothing in between.
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    X11WaitUntilPlaced(gdk_window);
+    if (!decorated_) NoteShadowMargin(gdk_window);  // before any decorated window needs it
+    MapAgainAt(rect_);
+  }
   if (visible && (!was_visible || (was_iconified && !iconified_))) {
     // While the window manager takes the window in, its frame passes through
     // intermediate places: only where it ends up counts.

@@ -20,6 +20,81 @@ bool X11TrayManagerRunning() {
   return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
+void X11PlaceAtNextMap(GdkWindow* window, int x, int y) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window xid = gdk_x11_window_get_xid(window);
+  // Override-redirect for the one request: the move reaches the server instead of
+  // being handed to the window manager, which takes the window's own position at
+  // its map request as the place to put the frame.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  gdk_x11_display_error_trap_push(gdk_display);
+  XChangeWindowAttributes(display, xid, CWOverrideRedirect, &attributes);
+  XMoveWindow(display, xid, x, y);
+  attributes.override_redirect = False;
+  XChangeWindowAttributes(display, xid, CWOverrideRedirect, &attributes);
+  XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
+void X11WaitUntilPlaced(GdkWindow* window) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window xid = gdk_x11_window_get_xid(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    gdk_x11_display_error_trap_push(gdk_display);
+    XWindowAttributes attributes{};
+    bool placed = XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable;
+    // The frame window starts at the screen's corner and is moved once the window has its place.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (placed && XQueryTree(display, xid, &root, &parent, &children, &count) && parent != root) {
+      XWindowAttributes frame{};
+      placed = XGetWindowAttributes(display, parent, &frame) && (frame.x != 0 || frame.y != 0);
+    }
+    if (children) XFree(children);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    if (placed) return;
+    g_usleep(5000);
+  }
+}
+
+bool X11FrameWindowOrigin(GdkWindow* window, int* x, int* y) {
+  if (!window) return false;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  bool found = false;
+  gdk_x11_display_error_trap_push(gdk_display);
+  if (XQueryTree(display, gdk_x11_window_get_xid(window), &root, &parent, &children, &count) && parent != root) {
+    XWindowAttributes frame{};
+    found = XGetWindowAttributes(display, parent, &frame) != 0;
+    *x = frame.x;
+    *y = frame.y;
+  }
+  if (children) XFree(children);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  return found;
+}
+
+void X11AskForConfigure(GdkWindow* window) {
+  if (!window) return;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  // A request that changes nothing: the window manager answers it by putting the
+  // window where it belongs in its frame.
+  XWindowChanges changes{};
+  changes.border_width = 0;
+  gdk_x11_display_error_trap_push(gdk_display);
+  XConfigureWindow(display, gdk_x11_window_get_xid(window), CWBorderWidth, &changes);
+  XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
 bool ReadX11FrameExtents(GdkWindow* window, int extents[4]) {
   if (!window) return false;
   GdkDisplay* gdk_display = gdk_window_get_display(window);
