@@ -2,17 +2,19 @@
 """Side-by-side benchmark of the Linux game box against two browsers a user could pick instead.
 
 Started by bench/run, which installs the anchors and finds the program. One run of this script:
-a virtual screen with a window manager, a private copy of the demo portal (its game pages count
-animation frames, see FPS_SCRIPT), then rounds over the variants in alternating order, one
-warm-up round first. Every start gets a fresh HOME and XDG folders.
+a virtual screen with a window manager and a private session bus, a private copy of the demo
+portal (its game pages count animation frames, see FPS_SCRIPT) and a far site lookup (FarLookup),
+then rounds over the variants in alternating order, one warm-up round first. Every start gets a
+fresh HOME and XDG folders. --cores all,2 measures every round on all CPUs and pinned to two.
 
     bench.py --exe build/gamebox.exe [--windows-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
-             [--sprites | --no-sprites] [--sprite-runs 3]
+             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
 second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
 each request with the wall clock, which is compared with the clock read just before the
-process was started (start-up) or the game was asked for (hand-off).
+process was started (start-up) or the game was asked for (hand-off). The splash's map and unmap
+come from a watcher of the screen's X events (bench/x-watch.c), stamped with the same clock.
 """
 
 import argparse
@@ -518,7 +520,7 @@ def measure(bench, cls):
         r["start_load"] = (t_load - t0) * 1000 - cls.splash_ms
         r["start_ff"] = (t_ff - t0) * 1000 - cls.splash_ms
         if issubclass(cls, Gamebox) and bench.watch:
-            # The splash's unmap is the program's first X request after its sleep: it stands for the sleep's end.
+            # The splash is hidden right after the sleep, with the lobby shown: its unmap stands for the sleep's end.
             shown, hidden = bench.watch.splash(t0)
             r["splash_shown"] = (hidden - shown) * 1000 if shown and hidden else float("nan")
             r["sleep_request"] = (lobbies[0][1] - hidden) * 1000 if hidden and lobbies else float("nan")
