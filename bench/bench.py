@@ -367,6 +367,9 @@ class Gamebox(Run):
         os.makedirs(folder)
         exe = os.path.join(folder, f"{SITE}_2.0.exe")
         shutil.copy2(self.bench.exe, exe)
+        modules = os.path.join(os.path.dirname(self.bench.exe), "web-extensions")
+        if os.path.isdir(modules):  # the page process's modules go beside the program, as a package puts them
+            shutil.copytree(modules, os.path.join(folder, "web-extensions"))
         lookup_port = self.bench.far_lookup.port if self.far_lookup else self.bench.port
         env = dict(self.env, GAMEBOX_SITE_LOOKUP_HOST=f"127.0.0.1:{lookup_port}",
                    GAMEBOX_SIGNING_KEY=self.bench.key, http_proxy=f"http://127.0.0.1:{self.bench.port}",
