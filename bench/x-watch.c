@@ -28,8 +28,8 @@ static void Title(Display* display, Window window, char* out, size_t size) {
   unsigned long count = 0, after = 0;
   unsigned char* data = NULL;
   out[0] = '\0';
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
       data && type == utf8) {
     snprintf(out, size, "%.*s", (int)count, (const char*)data);
   } else {
@@ -86,7 +86,7 @@ int main(void) {
         XSelectInput(display, window, StructureNotifyMask);
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state != IsUnmapped)
-          Report(display, Now(), "map", window);  /* mapped before it was watched: as seen now */
+          Report(display, Now(), "map", window); /* mapped before it was watched: as seen now */
         break;
       }
       case MapNotify:
