@@ -19,19 +19,29 @@ constexpr std::string_view kHandOffMarker = "go.asp";
 constexpr double kRefreshLockSeconds = 10;
 }  // namespace
 
-Launcher::Launcher(ui::Windows& windows, platform::Services& services)
-    : windows_(windows), services_(services), game_window_(site_, windows, services) {}
-
-int Launcher::StartProgram() {
+StartAhead::StartAhead(platform::Services& services) {
   // From the file name alone, as the lookup will name it: a second start for this site
   // brings the running program's window back, as the tray's double-click does, and ends.
   const std::string site_key = portal::SiteKeyFromExeName(
-      portal::ExeNameFromPath(services_.process.ExecutablePath(), services_.process.PathSeparator()));
-  instance_claim_ = services_.instance.ClaimOrSignal(site_key, [this] {
-    // A start while this one still starts up is answered by the start-up itself.
-    if (started_) ShowActiveWindow();
+      portal::ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator()));
+  claim_ = services.instance.ClaimOrSignal(site_key, [show = show_requested_] {
+    if (*show) (*show)();
   });
-  if (!instance_claim_) return 0;
+  if (claim_) lookup_ = portal::StartSiteLookup(services);
+}
+
+Launcher::Launcher(ui::Windows& windows, platform::Services& services)
+    : windows_(windows), services_(services), game_window_(site_, windows, services) {}
+
+int Launcher::StartProgram(StartAhead ahead) {
+  if (!ahead.claimed()) return 0;
+  instance_claim_ = std::move(ahead.claim_);
+  site_lookup_ = std::move(ahead.lookup_);
+  show_requested_ = std::move(ahead.show_requested_);
+  // A start while this one still starts up is answered by the start-up itself.
+  *show_requested_ = [this] {
+    if (started_) ShowActiveWindow();
+  };
   BindHandlers();
   windows_.Load(WindowKind::Lobby, false);
   windows_.RunMessageLoop();
@@ -76,8 +86,8 @@ void Launcher::BindHandlers() {
 // ---- LobbyWindow ----
 
 void Launcher::OnLobbyCreated() {
-  // Blocks until the lookup is answered; no window is on screen yet.
-  site_.site_name = portal::ResolveSiteIdentity(services_);
+  // Blocks until the lookup, sent ahead, is answered; no window is on screen yet.
+  site_.site_name = site_lookup_.Wait(services_);
   // The splash shows itself, waits and shows the lobby inside its load.
   windows_.Load(WindowKind::Splash, false);
   windows_.SetVisible(WindowKind::Splash, false);

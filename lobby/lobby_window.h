@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,15 +18,36 @@ namespace gamebox::lobby {
 inline constexpr int kTrayIconId = 100;
 inline constexpr std::size_t kTrayTipBytes = 62;
 
+// The steps of a start that need no window, taken before the toolkit starts: the site
+// is claimed for this user and, when the claim holds, the site lookup is sent on a
+// worker thread, so that its round trip runs while the libraries, the toolkit and the
+// lobby are made. Its answer is waited for where start-up needs the site name.
+class StartAhead {
+ public:
+  explicit StartAhead(platform::Services& services);
+  // False when the site's program runs already: it has been asked to show its window,
+  // and no lookup was sent.
+  bool claimed() const { return claim_ != nullptr; }
+
+ private:
+  friend class Launcher;
+  // A later start's request, answered by the launcher once it runs.
+  std::shared_ptr<std::function<void()>> show_requested_ = std::make_shared<std::function<void()>>();
+  std::unique_ptr<platform::InstanceClaim> claim_;
+  portal::SiteLookup lookup_;
+};
+
 class Launcher {
  public:
   Launcher(ui::Windows& windows, platform::Services& services);
 
-  // Claims the site for this user, binds every window's handlers, loads the lobby
-  // (which runs the whole start-up) and runs the message loop until the program ends.
-  // When the site's program runs already, asks it to show its window and returns at
-  // once, before any lookup or window. Returns the process's exit code.
-  int StartProgram();
+  // Takes the claim and the lookup of `ahead` (made with the same services), binds every
+  // window's handlers, loads the lobby (which runs the whole start-up) and runs the
+  // message loop until the program ends. When the site's program runs already, returns
+  // at once, before any window. Returns the process's exit code.
+  int StartProgram(StartAhead ahead);
+  // The same with the claim and the lookup taken here, first.
+  int StartProgram() { return StartProgram(StartAhead(services_)); }
 
   // Program-wide values, for the tests to read.
   const portal::PortalValues& portal() const { return portal_; }
@@ -73,7 +95,9 @@ class Launcher {
   // One program per site: held from the first step until the launcher goes or the
   // program exits.
   std::unique_ptr<platform::InstanceClaim> instance_claim_;
-  bool started_ = false;  // start-up has run to its end
+  std::shared_ptr<std::function<void()>> show_requested_;
+  portal::SiteLookup site_lookup_;  // sent ahead, read by start-up
+  bool started_ = false;            // start-up has run to its end
 };
 
 }  // namespace gamebox::lobby

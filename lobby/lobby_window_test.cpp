@@ -122,6 +122,47 @@ TEST_F(LobbyTest, StartUpOrder) {
   EXPECT_FALSE(launcher.game_window().GameOpen());
 }
 
+// The lookup is sent before the toolkit and the lobby exist, and waited for where start-up
+// needs the site name: whether its reply was there before that wait or comes during it,
+// no window shows before it and the splash, the sleep and the lobby follow as always.
+TEST_F(LobbyTest, TheLookupSentAheadIsWaitedForBeforeTheSplash) {
+  for (const bool answered_ahead : {false, true}) {
+    SCOPED_TRACE(answered_ahead ? "answered before the wait" : "answered during the wait");
+    ui::memory::MemoryBackend fresh_backend;
+    platform::memory::FakeServices services;
+    services.process.path = "C:\\Games\\example_2.0.exe";
+    services.http.reply = "example";
+    services.http.answers_ahead = answered_ahead;
+    std::size_t answered_at_log = std::string::npos;
+    services.http.during_request = [&] { answered_at_log = fresh_backend.log().size(); };
+
+    StartAhead ahead(services.services);
+    ASSERT_TRUE(ahead.claimed());
+    EXPECT_EQ(services.http.requests, std::vector<std::string>{"http://lookup.test/api/mysite.asp?site=example"});
+    EXPECT_TRUE(fresh_backend.log().empty());
+    EXPECT_EQ(answered_at_log, answered_ahead ? 0U : std::string::npos);
+
+    ui::Windows fresh_windows{fresh_backend, services.shell};
+    Launcher fresh{fresh_windows, services.services};
+    EXPECT_EQ(fresh.StartProgram(std::move(ahead)), 0);
+
+    const auto& log = fresh_backend.log();
+    const auto at = [&](const std::string& entry) {
+      return static_cast<std::size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+    };
+    ASSERT_LT(at("show Splash"), log.size());
+    if (!answered_ahead) {
+      EXPECT_GT(answered_at_log, at("create Lobby")) << "waited for inside the lobby's creation";
+      EXPECT_LE(answered_at_log, at("create Splash")) << "and answered before the splash";
+    }
+    EXPECT_LT(at("show Splash"), at("sleep 1000"));
+    EXPECT_LT(at("sleep 1000"), at("show Lobby"));
+    EXPECT_EQ(services.http.requests.size(), 1U) << "sent once";
+    EXPECT_EQ(fresh_windows.Caption(WindowKind::Lobby), box_title);
+    EXPECT_TRUE(fresh_backend.Window(WindowKind::Lobby)->IsVisible());
+  }
+}
+
 TEST_F(LobbyTest, LobbySettingsAfterStartUp) {
   Start();
   EXPECT_EQ(Lobby().Caption(), box_title);
@@ -358,6 +399,22 @@ TEST_F(LobbyTest, LaterStartForTheSiteShowsTheLobbyAndEnds) {
     EXPECT_EQ(fake.instance.registry->signals, std::vector<std::string>(1, "example"));
     fake.instance.registry->signals.clear();
   }
+}
+
+// The claim is taken before the lookup is sent, as the program's entry takes both before
+// the toolkit starts: a later start sends nothing and only asks the running one.
+TEST_F(LobbyTest, LaterStartSendsNoLookupAhead) {
+  Start();
+  ToTray();
+  LaterStart later(fake.instance.registry, fake.process.path);
+  StartAhead ahead(later.fake.services);
+  EXPECT_FALSE(ahead.claimed());
+  EXPECT_TRUE(later.fake.http.requests.empty());
+  EXPECT_EQ(fake.instance.registry->signals, std::vector<std::string>(1, "example"));
+  EXPECT_TRUE(LobbyShownNormal());
+  EXPECT_EQ(later.launcher.StartProgram(std::move(ahead)), 0);
+  EXPECT_TRUE(later.RanNothing());
+  EXPECT_EQ(fake.instance.registry->signals.size(), 1U) << "asked once";
 }
 
 TEST_F(LobbyTest, LaterStartShowsTheBossHiddenGameWithItsSound) {

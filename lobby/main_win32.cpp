@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <utility>
+
 #include "platform/win32/undef_windows_macros.h"
 #include "lobby/lobby_window.h"
 #include "platform/win32/win32_services.h"
@@ -16,10 +18,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The services first: loading the settings takes the signing key out of the
     // environment before the browser control can hand it on to a child.
     auto services = gamebox::platform::win32::CreateServices();
-    auto backend = gamebox::ui::win32::CreateBackend(instance);
     gamebox::platform::Services view = services.View();
-    gamebox::ui::Windows windows(*backend, *services.shell);
-    exit_code = gamebox::lobby::Launcher(windows, view).StartProgram();
+    // The site claimed and its lookup sent (WinINet, on a worker thread) before the
+    // windows are made; a second start ends here.
+    gamebox::lobby::StartAhead ahead(view);
+    if (ahead.claimed()) {
+      auto backend = gamebox::ui::win32::CreateBackend(instance);
+      gamebox::ui::Windows windows(*backend, *services.shell);
+      exit_code = gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
+    }
   }
   OleUninitialize();
   return exit_code;

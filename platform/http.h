@@ -1,6 +1,7 @@
 // One synchronous HTTP GET for the site lookup.
 #pragma once
 
+#include <future>
 #include <string>
 
 namespace gamebox::platform {
@@ -22,6 +23,11 @@ class HttpClient {
   // the time bounds below. The body comes whatever the status;
   // a request that could not be made gives status 0 and empty bytes.
   virtual HttpReply Get(const std::string& address) = 0;
+  // The same GET sent at once on a worker thread of its own; the reply is the future's.
+  // The client outlives the future.
+  virtual std::future<HttpReply> GetAhead(const std::string& address) {
+    return std::async(std::launch::async, [this, address] { return Get(address); });
+  }
 };
 
 inline constexpr std::size_t kMaxReplyBytes = 64 * 1024;

@@ -60,17 +60,24 @@ SiteValues DeriveSiteValues(std::string_view site_name) {
   return values;
 }
 
-std::string ResolveSiteIdentity(platform::Services& services) {
+SiteLookup StartSiteLookup(platform::Services& services) {
   const std::string exe_name = ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
-  const std::string key = SiteKeyFromExeName(exe_name);
-  const std::string& host = services.settings.site_lookup_host;
+  SiteLookup lookup;
+  lookup.host_ = services.settings.site_lookup_host;
+  lookup.reply_ = services.http.GetAhead(SiteLookupAddress(lookup.host_, SiteKeyFromExeName(exe_name)));
+  return lookup;
+}
+
+std::string SiteLookup::Wait(platform::Services& services) {
+  if (!sent()) *this = StartSiteLookup(services);
+  const std::string& host = host_;
   if (host.empty()) {
     platform::Diagnose(
         "no site-lookup host is set (GAMEBOX_SITE_LOOKUP_HOST or SiteLookupHost in gamebox.ini); "
         "the default site ",
         kDefaultSiteName, " follows");
   }
-  const platform::HttpReply reply = services.http.Get(SiteLookupAddress(host, key));
+  const platform::HttpReply reply = reply_.get();
   const bool succeeded = Succeeded(reply);
   if (!succeeded || NameInReply(reply.body).size() < kShortestSiteName) {
     // Names the host only, as everywhere in these lines.
@@ -87,5 +94,7 @@ std::string ResolveSiteIdentity(platform::Services& services) {
   }
   return SiteNameFromReply(reply);
 }
+
+std::string ResolveSiteIdentity(platform::Services& services) { return StartSiteLookup(services).Wait(services); }
 
 }  // namespace gamebox::portal

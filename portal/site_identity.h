@@ -2,6 +2,7 @@
 // site-lookup request, and the values derived from the site name.
 #pragma once
 
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,24 @@ std::string SiteNameFromReply(std::string_view body);
 std::string SiteNameFromReply(const platform::HttpReply& reply);
 SiteValues DeriveSiteValues(std::string_view site_name);  // site_name too
 
+// A site lookup on its way: sent by StartSiteLookup, read by Wait where start-up needs
+// the site name. Sending it early lets its round trip run while the program starts.
+class SiteLookup {
+ public:
+  SiteLookup() = default;  // none sent
+  bool sent() const { return reply_.valid(); }
+  // Blocks until the reply is there and returns the site name by the lookup's rules,
+  // with their diagnostic lines. Once; a lookup never sent is sent now.
+  std::string Wait(platform::Services& services);
+
+ private:
+  friend SiteLookup StartSiteLookup(platform::Services& services);
+  std::string host_;
+  std::future<platform::HttpReply> reply_;
+};
+
+// Reads the executable's name and sends the lookup request without waiting for it.
+SiteLookup StartSiteLookup(platform::Services& services);
 // Reads the executable's name, asks the lookup service and returns the site name.
 std::string ResolveSiteIdentity(platform::Services& services);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -268,24 +270,78 @@ TEST(ResolveSiteIdentityTest, FallingBackToTheDefaultSiteLeavesOneLine) {
         "gamebox: site lookup at (no host) failed (Couldn't resolve host name); using the default site qolvi"}},
       {"a site named", "lookup.test", 200, "ab", "", {}},
   };
-  for (const Case& c : cases) {
-    FakeServices fake;
-    fake.process.path = "C:\\Games\\secretsite.exe";
-    fake.services.settings.site_lookup_host = c.host;
-    fake.http.status = c.status;
-    fake.http.reply = c.reply;
-    fake.http.failure = c.failure;
-    std::vector<std::string> lines;
-    {
-      platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
-      ResolveSiteIdentity(fake.services);
-    }
-    EXPECT_EQ(lines, c.lines) << c.what;
-    for (const std::string& line : lines) {
-      EXPECT_EQ(line.find("mysite.asp"), std::string::npos) << line;
-      EXPECT_EQ(line.find("secretsite"), std::string::npos) << line;
+  // Whether the reply came before the wait or during it, the lines come at the wait.
+  for (const bool answered_ahead : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(answered_ahead ? "answered before the wait" : "answered during the wait");
+      FakeServices fake;
+      fake.process.path = "C:\\Games\\secretsite.exe";
+      fake.services.settings.site_lookup_host = c.host;
+      fake.http.status = c.status;
+      fake.http.reply = c.reply;
+      fake.http.failure = c.failure;
+      fake.http.answers_ahead = answered_ahead;
+      std::vector<std::string> lines;
+      std::string name;
+      {
+        platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
+        SiteLookup lookup = StartSiteLookup(fake.services);
+        EXPECT_TRUE(lines.empty()) << c.what;
+        name = lookup.Wait(fake.services);
+      }
+      EXPECT_EQ(name, c.lines.empty() ? c.reply : "qolvi") << c.what;
+      EXPECT_EQ(lines, c.lines) << c.what;
+      EXPECT_EQ(fake.http.requests.size(), 1U) << c.what;
+      for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("mysite.asp"), std::string::npos) << line;
+        EXPECT_EQ(line.find("secretsite"), std::string::npos) << line;
+      }
     }
   }
+}
+
+// The lookup leaves when it is started, not when it is waited for; the reply that was
+// there before the wait and the one that comes during it name the same site.
+TEST(StartSiteLookupTest, SendsAtOnceAndWaitsForTheReplyOnce) {
+  for (const bool answered_ahead : {false, true}) {
+    SCOPED_TRACE(answered_ahead ? "answered before the wait" : "answered during the wait");
+    FakeServices fake;
+    fake.process.path = "C:\\Games\\abc_2.0.exe";
+    fake.http.reply = "xyz";
+    fake.http.answers_ahead = answered_ahead;
+    int answered = 0;
+    fake.http.during_request = [&] { ++answered; };
+    SiteLookup lookup = StartSiteLookup(fake.services);
+    EXPECT_TRUE(lookup.sent());
+    EXPECT_EQ(fake.http.requests, std::vector<std::string>{"http://lookup.test/api/mysite.asp?site=abc"});
+    EXPECT_EQ(answered, answered_ahead ? 1 : 0);
+    fake.http.reply = "changed";  // a reply already given stays the one read
+    EXPECT_EQ(lookup.Wait(fake.services), answered_ahead ? "xyz" : "changed");
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(fake.http.requests.size(), 1U);
+  }
+  // A lookup never started is sent when it is waited for.
+  FakeServices fake;
+  fake.http.reply = "late";
+  SiteLookup never;
+  EXPECT_FALSE(never.sent());
+  EXPECT_EQ(never.Wait(fake.services), "late");
+  EXPECT_EQ(fake.http.requests.size(), 1U);
+}
+
+// A client's own GetAhead runs its Get on a thread of its own, and the future has its reply.
+TEST(StartSiteLookupTest, TheClientsGetRunsOnAWorkerThread) {
+  struct ThreadHttp final : platform::HttpClient {
+    std::thread::id ran_on;
+    platform::HttpReply Get(const std::string& address) override {
+      ran_on = std::this_thread::get_id();
+      return platform::HttpReply{200, address, {}};
+    }
+  } http;
+  std::future<platform::HttpReply> reply = http.GetAhead("http://a.test/x");
+  EXPECT_EQ(reply.get().body, "http://a.test/x");
+  EXPECT_NE(http.ran_on, std::thread::id());
+  EXPECT_NE(http.ran_on, std::this_thread::get_id());
 }
 
 }  // namespace

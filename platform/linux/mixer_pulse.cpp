@@ -1,6 +1,9 @@
 // The master mute through the sound server: the binding is a connection to the
 // default server and the name of its default output; muting switches that output's
-// mute and never touches its volume.
+// mute and never touches its volume. The server's client library is loaded when the
+// first game window asks for the binding, not with the program: the lobby never
+// needs it, and a machine without it plays with the sound always on.
+#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
@@ -9,9 +12,11 @@
 #include <pulse/timeval.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/linux/linux_services.h"
 #include "platform/mixer.h"
 
@@ -23,47 +28,120 @@ namespace {
 constexpr pa_usec_t kConnectBound = 3 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kRequestBound = 2 * PA_USEC_PER_SEC;
 
+constexpr char kPulseLibrary[] = "libpulse.so.0";
+
+// The library's functions this file calls, by their names without "pa_".
+#define GAMEBOX_PULSE_FUNCTIONS(X) \
+  X(threaded_mainloop_new)         \
+  X(threaded_mainloop_lock)        \
+  X(threaded_mainloop_unlock)      \
+  X(threaded_mainloop_stop)        \
+  X(threaded_mainloop_free)        \
+  X(threaded_mainloop_get_api)     \
+  X(threaded_mainloop_start)       \
+  X(threaded_mainloop_wait)        \
+  X(threaded_mainloop_signal)      \
+  X(context_new)                   \
+  X(context_set_state_callback)    \
+  X(context_disconnect)            \
+  X(context_unref)                 \
+  X(context_connect)               \
+  X(context_get_state)             \
+  X(context_get_server_info)       \
+  X(context_get_sink_info_by_name) \
+  X(context_set_sink_mute_by_name) \
+  X(context_rttime_new)            \
+  X(operation_get_state)           \
+  X(operation_cancel)              \
+  X(operation_unref)               \
+  X(rtclock_now)
+
+struct PulseApi {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member name, which cannot be parenthesised
+#define GAMEBOX_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
+  GAMEBOX_PULSE_FUNCTIONS(GAMEBOX_PULSE_MEMBER)
+#undef GAMEBOX_PULSE_MEMBER
+};
+
+PulseApi& Pulse() {
+  static PulseApi api;
+  return api;
+}
+
+// Loads the library and its functions once; false, with one diagnostic line, when it
+// or one of them is missing. The library stays loaded for the rest of the run.
+bool LoadPulse() {
+  static std::once_flag once;
+  static bool loaded = false;
+  std::call_once(once, [] {
+    void* library = ::dlopen(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = ::dlerror();
+      Diagnose("the sound server's library ", kPulseLibrary, " could not be loaded (", why ? why : "unknown",
+               "); no mute binding");
+      return;
+    }
+    PulseApi api;
+    const char* lacking = nullptr;
+#define GAMEBOX_PULSE_LOOKUP(name)                                                \
+  api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, "pa_" #name)); \
+  if (api.name == nullptr && lacking == nullptr) lacking = "pa_" #name;
+    GAMEBOX_PULSE_FUNCTIONS(GAMEBOX_PULSE_LOOKUP)
+#undef GAMEBOX_PULSE_LOOKUP
+    if (lacking != nullptr) {
+      Diagnose("the sound server's library ", kPulseLibrary, " lacks ", lacking, "; no mute binding");
+      ::dlclose(library);
+      return;
+    }
+    Pulse() = api;
+    loaded = true;
+  });
+  return loaded;
+}
+
 // One connection with its own thread. Every member is used with the loop locked.
 class Connection {
  public:
   ~Connection() {
     if (loop_ == nullptr) return;
-    pa_threaded_mainloop_lock(loop_);
+    Pulse().threaded_mainloop_lock(loop_);
     if (context_ != nullptr) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      Pulse().context_set_state_callback(context_, nullptr, nullptr);
+      Pulse().context_disconnect(context_);
+      Pulse().context_unref(context_);
     }
-    pa_threaded_mainloop_unlock(loop_);
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    Pulse().threaded_mainloop_unlock(loop_);
+    Pulse().threaded_mainloop_stop(loop_);
+    Pulse().threaded_mainloop_free(loop_);
   }
 
   // Connects to the default server (PULSE_SERVER and the client configuration
   // name it); never starts a server.
   bool Open() {
-    loop_ = pa_threaded_mainloop_new();
+    loop_ = Pulse().threaded_mainloop_new();
     if (loop_ == nullptr) return false;
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "gamebox");
+    context_ = Pulse().context_new(Pulse().threaded_mainloop_get_api(loop_), "gamebox");
     if (context_ == nullptr) return false;
-    pa_context_set_state_callback(context_, &Connection::OnStateChanged, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    Pulse().context_set_state_callback(context_, &Connection::OnStateChanged, this);
+    if (Pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    if (Pulse().threaded_mainloop_start(loop_) < 0) return false;
     Lock lock(loop_);
     WaitUntil(kConnectBound, [this] {
-      return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || pa_context_get_state(context_) == PA_CONTEXT_READY;
+      return !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)) ||
+             Pulse().context_get_state(context_) == PA_CONTEXT_READY;
     });
-    return pa_context_get_state(context_) == PA_CONTEXT_READY;
+    return Pulse().context_get_state(context_) == PA_CONTEXT_READY;
   }
 
   // The name of the default output, checked to exist; empty when there is none.
   std::string DefaultSinkName() {
     Lock lock(loop_);
     Reply reply{this};
-    if (!Await(pa_context_get_server_info(context_, &Connection::OnServerInfo, &reply), reply)) return {};
+    if (!Await(Pulse().context_get_server_info(context_, &Connection::OnServerInfo, &reply), reply)) return {};
     if (reply.name.empty()) return {};
     Reply sink{this};
-    if (!Await(pa_context_get_sink_info_by_name(context_, reply.name.c_str(), &Connection::OnSinkInfo, &sink), sink)) {
+    if (!Await(Pulse().context_get_sink_info_by_name(context_, reply.name.c_str(), &Connection::OnSinkInfo, &sink),
+               sink)) {
       return {};
     }
     return sink.name;
@@ -72,9 +150,9 @@ class Connection {
   // The output's own mute switch; nothing when the server does not answer.
   std::optional<bool> SinkMuted(const std::string& sink) {
     Lock lock(loop_);
-    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return std::nullopt;
+    if (Pulse().context_get_state(context_) != PA_CONTEXT_READY) return std::nullopt;
     Reply reply{this};
-    if (!Await(pa_context_get_sink_info_by_name(context_, sink.c_str(), &Connection::OnSinkInfo, &reply), reply)) {
+    if (!Await(Pulse().context_get_sink_info_by_name(context_, sink.c_str(), &Connection::OnSinkInfo, &reply), reply)) {
       return std::nullopt;
     }
     return reply.muted;
@@ -82,16 +160,17 @@ class Connection {
 
   void SetSinkMute(const std::string& sink, bool on) {
     Lock lock(loop_);
-    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return;
+    if (Pulse().context_get_state(context_) != PA_CONTEXT_READY) return;
     Reply reply{this};
-    Await(pa_context_set_sink_mute_by_name(context_, sink.c_str(), on ? 1 : 0, &Connection::OnSuccess, &reply), reply);
+    Await(Pulse().context_set_sink_mute_by_name(context_, sink.c_str(), on ? 1 : 0, &Connection::OnSuccess, &reply),
+          reply);
   }
 
  private:
   class Lock {
    public:
-    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { Pulse().threaded_mainloop_lock(loop_); }
+    ~Lock() { Pulse().threaded_mainloop_unlock(loop_); }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
@@ -121,26 +200,26 @@ class Connection {
     if (ready()) return true;
     Deadline deadline{this};
     pa_time_event* timer =
-        pa_context_rttime_new(context_, pa_rtclock_now() + bound, &Connection::OnDeadline, &deadline);
+        Pulse().context_rttime_new(context_, Pulse().rtclock_now() + bound, &Connection::OnDeadline, &deadline);
     if (timer == nullptr) return false;
-    while (!ready() && !deadline.passed) pa_threaded_mainloop_wait(loop_);
-    pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+    while (!ready() && !deadline.passed) Pulse().threaded_mainloop_wait(loop_);
+    Pulse().threaded_mainloop_get_api(loop_)->time_free(timer);
     return ready();
   }
 
   bool Await(pa_operation* operation, Reply& reply) {
     if (operation == nullptr) return false;
     const bool done = WaitUntil(kRequestBound, [&] {
-      return reply.done || pa_operation_get_state(operation) != PA_OPERATION_RUNNING ||
-             !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+      return reply.done || Pulse().operation_get_state(operation) != PA_OPERATION_RUNNING ||
+             !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_));
     });
     // A request that ran out of time is dropped, so no late callback reaches `reply`.
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-    pa_operation_unref(operation);
+    if (Pulse().operation_get_state(operation) == PA_OPERATION_RUNNING) Pulse().operation_cancel(operation);
+    Pulse().operation_unref(operation);
     return done && reply.done;
   }
 
-  void Wake() { pa_threaded_mainloop_signal(loop_, 0); }
+  void Wake() { Pulse().threaded_mainloop_signal(loop_, 0); }
 
   static void OnStateChanged(pa_context*, void* self) { static_cast<Connection*>(self)->Wake(); }
 
@@ -194,6 +273,7 @@ class PulseMuteBinding final : public MuteBinding {
 class PulseMixer final : public Mixer {
  public:
   std::unique_ptr<MuteBinding> BindMasterMute() override {
+    if (!LoadPulse()) return nullptr;
     auto connection = std::make_unique<Connection>();
     if (!connection->Open()) return nullptr;
     std::string sink = connection->DefaultSinkName();

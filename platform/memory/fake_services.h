@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,8 +27,26 @@ struct FakeHttp final : HttpClient {
   int status = 200;
   std::string failure;                   // what the reply says went wrong
   std::function<void()> during_request;  // runs while the request is "pending"
+  // A request sent ahead is recorded when it is sent; with `answers_ahead` its reply is
+  // there at once (before anyone waits), otherwise it comes (and `during_request` runs)
+  // while it is waited for. No thread either way.
+  bool answers_ahead = false;
   HttpReply Get(const std::string& address) override {
     requests.push_back(address);
+    return Answer();
+  }
+  std::future<HttpReply> GetAhead(const std::string& address) override {
+    requests.push_back(address);
+    if (answers_ahead) {
+      std::promise<HttpReply> ready;
+      ready.set_value(Answer());
+      return ready.get_future();
+    }
+    return std::async(std::launch::deferred, [this] { return Answer(); });
+  }
+
+ private:
+  HttpReply Answer() {
     if (during_request) during_request();
     return HttpReply{status, reply, failure};
   }

@@ -52,6 +52,8 @@ check "the program is $program, stripped and under 1 MB" \
   eval "[ -x '$program' ] && [ \$(stat -c %s '$program') -lt 1000000 ] && ! file -b '$program' | grep -q 'not stripped'"
 check "its gamebox.ini beside it names the lookup host and is readable by players" \
   eval "grep -qx 'SiteLookupHost=127.0.0.1:$PORTAL_PORT' '/usr/lib/$PACKAGE/gamebox.ini' && [ \$(stat -c %a '/usr/lib/$PACKAGE/gamebox.ini') = 644 ]"
+check "the page process's start signal is beside it" \
+  eval "[ -f '/usr/lib/$PACKAGE/web-extensions/gamebox-page-start.so' ]"
 icons_at() {
   local size
   for size in "$@"; do

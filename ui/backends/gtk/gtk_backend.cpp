@@ -193,6 +193,11 @@ void GtkBackend::Post(std::function<void()> task) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+namespace {
+// Beyond this the splash would stay visibly longer than its second.
+constexpr int kPageStartBoundMs = 150;
+}  // namespace
+
 void GtkBackend::Sleep(int milliseconds) {
   // The wait itself processes nothing. A window shown just before it gets its first
   // paint first (bounded), or the splash would show an empty frame for its second.
@@ -204,6 +209,9 @@ void GtkBackend::Sleep(int milliseconds) {
   while (awaiting_paint() && g_get_monotonic_time() < paint_deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
   }
+  // The page process started by the first view needs this thread's events to begin its
+  // initialisation; once it has, its own start-up runs on during the wait.
+  AwaitPageProcessStart(kPageStartBoundMs);
   gdk_display_flush(gdk_display_get_default());
   if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
 }

@@ -34,6 +34,7 @@
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_webgl.h"
+#include "ui/backends/gtk/page_start/page_start_message.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -136,14 +137,69 @@ void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
   webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
 }
 
+// ---- The page process's start signal (page_start/).
+
+struct PageStart {
+  bool awaited = false;  // the signal's module is in place and the process is on its way
+  bool begun = false;    // the page process has said it begun its initialisation
+};
+
+PageStart& PageStartState() {
+  static PageStart state;
+  return state;
+}
+
+// The signal's folder: beside the program (an installed package), else where the build put
+// it. Empty when neither holds it: a copy of the bare program.
+std::string PageStartFolder() {
+  std::vector<std::string> folders;
+  if (g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+    g_autofree gchar* dir = g_path_get_dirname(exe);
+    folders.push_back(std::string(dir) + "/" + kPageStartFolder);
+  }
+#ifdef GAMEBOX_PAGE_START_DIR
+  folders.emplace_back(GAMEBOX_PAGE_START_DIR);
+#endif
+  for (const std::string& folder : folders) {
+    const std::string module = folder + "/" + kPageStartModule;
+    if (g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) return folder;
+  }
+  return {};
+}
+
+gboolean OnContextMessage(WebKitWebContext*, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), kPageStartMessage) != 0) return FALSE;
+  PageStartState().begun = true;
+  return TRUE;
+}
+
+void WatchPageStart(WebKitWebContext* context) {
+  const std::string folder = PageStartFolder();
+  if (folder.empty()) {
+    platform::Diagnose("the page process's start signal (", kPageStartFolder, "/", kPageStartModule,
+                       " beside the program) is missing; the page process starts after the splash");
+    return;
+  }
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  g_signal_connect(context, "user-message-received", G_CALLBACK(OnContextMessage), nullptr);
+  PageStartState().awaited = true;
+}
+
 // One context (one network process, cache and cookie store) for every view.
 WebKitWebContext* SharedContext() {
   static WebKitWebContext* context = [] {
     WebKitWebContext* c = webkit_web_context_get_default();
     ApplyProxyFromEnvironment(webkit_web_context_get_website_data_manager(c));
+    WatchPageStart(c);  // before the first view starts the page process
     return c;
   }();
   return context;
+}
+
+// The hidden view that started the page process early (StartPageEngine); null without.
+WebKitWebView*& EngineView() {
+  static WebKitWebView* view = nullptr;
+  return view;
 }
 
 // ---- Windows the engine opens of its own (the default course of a new-window request).
@@ -211,11 +267,11 @@ class Browser final : public WebKitBrowser {
     ApplyWebGLChoice(settings);
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
-    Browser* related = LiveBrowsers().empty() ? nullptr : LiveBrowsers().front();
+    WebKitWebView* related = LiveBrowsers().empty() ? EngineView() : LiveBrowsers().front()->view();
     WebKitWebView* created;
     if (related) {
-      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view(),
-                                             "user-content-manager", content(), "settings", settings, nullptr));
+      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                             content(), "settings", settings, nullptr));
     } else {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
                                              "user-content-manager", content(), "settings", settings, nullptr));
@@ -233,9 +289,10 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
 
-    // Starts the engine's page process now, while the window is still being built and
-    // the start-up waits on the lookup and the splash, so the first real page does not
-    // wait for it. The blank page is the engine's own: it is not announced.
+    // Without a view to share a process with (StartPageEngine), starts the engine's page
+    // process now, while the window is still being built and the start-up waits on the
+    // lookup and the splash, so the first real page does not wait for it. The blank page
+    // is the engine's own: it is not announced.
     if (!related) {
       warm_up_pending_ = true;
       webkit_web_view_load_uri(view(), kWarmUpAddress);
@@ -424,6 +481,28 @@ class Browser final : public WebKitBrowser {
 };
 
 }  // namespace
+
+void StartPageEngine() {
+  if (EngineView() != nullptr) return;
+  // Lives for the run and never shows; the program's views share its process.
+  EngineView() = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedContext())));
+  webkit_web_view_load_uri(EngineView(), kWarmUpAddress);
+}
+
+void AwaitPageProcessStart(int bound_ms) {
+  PageStart& state = PageStartState();
+  if (!state.awaited || state.begun) return;
+  const gint64 deadline = g_get_monotonic_time() + gint64{bound_ms} * 1000;
+  while (!state.begun && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  if (!state.begun) {
+    platform::Diagnose("the page process had not begun its start-up within ", bound_ms,
+                       " ms; it goes on after the splash");
+  }
+  // Once: a later wait has nothing to overlap.
+  state.awaited = false;
+}
 
 std::unique_ptr<WebKitBrowser> WebKitBrowser::Create(WindowEvents& events, std::string control) {
   return std::make_unique<Browser>(events, std::move(control));
