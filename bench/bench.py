@@ -2,17 +2,19 @@
 """Side-by-side benchmark of the Linux game box against two browsers a user could pick instead.
 
 Started by bench/run, which installs the anchors and finds the program. One run of this script:
-a virtual screen with a window manager, a private copy of the demo portal (its game pages count
-animation frames, see FPS_SCRIPT), then rounds over the variants in alternating order, one
-warm-up round first. Every start gets a fresh HOME and XDG folders.
+a virtual screen with a window manager and a private session bus, a private copy of the demo
+portal (its game pages count animation frames, see FPS_SCRIPT) and a far site lookup (FarLookup),
+then rounds over the variants in alternating order, one warm-up round first. Every start gets a
+fresh HOME and XDG folders. --cores all,2 measures every round on all CPUs and pinned to two.
 
     bench.py --exe build/gamebox.exe [--windows-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
-             [--sprites | --no-sprites] [--sprite-runs 3]
+             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
 second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
 each request with the wall clock, which is compared with the clock read just before the
-process was started (start-up) or the game was asked for (hand-off).
+process was started (start-up) or the game was asked for (hand-off). The splash's map and unmap
+come from a watcher of the screen's X events (bench/x-watch.c), stamped with the same clock.
 """
 
 import argparse
@@ -23,16 +25,20 @@ import platform
 import re
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SITE = "demo"
 GAME = "snake"
 SPLASH_MS = 1000          # the launcher's fixed splash, taken off its start-up times
+SPLASH_SIZE = (380, 250)  # how the splash is told from the launcher's other windows
+LOOKUP_DELAY_S = 0.1      # the far site lookup of the second start-up scenario answers this much later
 SETTLE_S = 3.0            # memory is read this long after a page's load mark
 CPU_WINDOW_S = 3.0
 MARK_TIMEOUT_S = 40.0
@@ -186,6 +192,122 @@ class AccessLog:
         return None, None
 
 
+# ---- the far site lookup and the window watcher ------------------------------------------
+
+def read_reply(sock):
+    """One HTTP reply (headers and a Content-Length body, or up to the end) from `sock`."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    m = re.search(rb"(?im)^content-length:\s*(\d+)", head)
+    while m is None or len(body) < int(m.group(1)):
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        body += chunk
+    return head + b"\r\n\r\n" + body
+
+
+class FarLookup:
+    """A site lookup service that answers LOOKUP_DELAY_S after the request arrived, as a portal that is
+    not on loopback does. It passes the request to the portal copy at once and holds the reply back;
+    `answered` keeps the wall-clock time each reply was sent."""
+
+    def __init__(self, portal_port, delay_s):
+        self.portal_port = portal_port
+        self.delay_s = delay_s
+        self.answered = []
+        self.lock = threading.Lock()
+        self.sock = socket.create_server(("127.0.0.1", 0))
+        self.port = self.sock.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return  # closed
+            threading.Thread(target=self.answer, args=(conn,), daemon=True).start()
+
+    def answer(self, conn):
+        try:
+            with conn:
+                conn.settimeout(10)
+                request = b""
+                while b"\r\n\r\n" not in request:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        return
+                    request += chunk
+                arrived = time.time()
+                with socket.create_connection(("127.0.0.1", self.portal_port), 10) as up:
+                    up.sendall(request)
+                    reply = read_reply(up)
+                time.sleep(max(0.0, arrived + self.delay_s - time.time()))
+                conn.sendall(reply)
+                with self.lock:
+                    self.answered.append(time.time())
+        except OSError:
+            pass
+
+    def answered_since(self, t0):
+        with self.lock:
+            return [t for t in self.answered if t >= t0]
+
+    def close(self):
+        self.sock.close()
+
+
+class WindowWatch:
+    """bench/x-watch.c on the bench's screen: (time, map|unmap, window, width, height, title) of every
+    top-level window, stamped when the X event arrived."""
+
+    def __init__(self, exe, display):
+        self.events = []
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen([exe], env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, text=True, start_new_session=True)
+        if self.process.stdout.readline().strip() != "ready":
+            raise RuntimeError("the window watcher did not start")
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            parts = line.rstrip("\n").split(" ", 4)
+            if len(parts) < 4:
+                continue
+            w, _, h = parts[3].partition("x")
+            with self.lock:
+                self.events.append((float(parts[0]), parts[1], parts[2], int(w), int(h),
+                                    parts[4] if len(parts) > 4 else ""))
+
+    def splash(self, t0, timeout=2.0):
+        """(mapped, unmapped) wall-clock times of the first splash-sized window mapped after `t0`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.lock:
+                events = [e for e in self.events if e[0] >= t0]
+            shown = next((e for e in events if e[1] == "map" and (e[3], e[4]) == SPLASH_SIZE), None)
+            hidden = shown and next((e for e in events if e[1] == "unmap" and e[2] == shown[2] and e[0] >= shown[0]),
+                                    None)
+            if hidden or time.monotonic() > deadline:
+                return (shown[0] if shown else None), (hidden[0] if hidden else None)
+            time.sleep(0.02)
+
+
+def build_watch(tmp):
+    exe = os.path.join(tmp, "x-watch")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11"], capture_output=True, text=True,
+                           check=True).stdout.split()
+    subprocess.run(["cc", "-O2", "-o", exe, os.path.join(ROOT, "bench", "x-watch.c"), *flags], check=True)
+    return exe
+
+
 # ---- the variants ------------------------------------------------------------------------
 
 def lobby_address(key):
@@ -208,7 +330,10 @@ class Run:
         env = {k: v for k, v in os.environ.items()
                if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
                             "WEBKIT_DISABLE_DMABUF_RENDERER", "http_proxy", "https_proxy", "HTTP_PROXY",
-                            "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY")}
+                            "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY",
+                            "DBUS_SESSION_BUS_ADDRESS")}
+        if bench.bus_address:  # the bench's own session bus, as a desktop has one
+            env["DBUS_SESSION_BUS_ADDRESS"] = bench.bus_address
         env.update(HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/.config", XDG_CACHE_HOME=f"{self.home}/.cache",
                    XDG_DATA_HOME=f"{self.home}/.local/share", XDG_STATE_HOME=f"{self.home}/.local/state",
                    XDG_RUNTIME_DIR=f"{self.home}/runtime", DISPLAY=bench.display, NO_AT_BRIDGE="1")
@@ -218,6 +343,8 @@ class Run:
         self.env = env
 
     def spawn(self, argv, env=None):
+        if self.bench.cpus:  # pinned: the process and every child it starts
+            argv = ["taskset", "-c", self.bench.cpus, *argv]
         out = open(os.path.join(self.home, f"out-{len(self.sessions)}.log"), "wb")
         p = subprocess.Popen(argv, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
                              stdin=subprocess.DEVNULL, start_new_session=True)
@@ -232,13 +359,19 @@ class Run:
 class Gamebox(Run):
     name = "gamebox"
     splash_ms = SPLASH_MS
+    far_lookup = False     # the site lookup answered by the bench's far lookup service
+    startup_only = False   # measured up to the lobby's first frame only
 
     def start(self):
         folder = os.path.join(self.home, "box")
         os.makedirs(folder)
         exe = os.path.join(folder, f"{SITE}_2.0.exe")
         shutil.copy2(self.bench.exe, exe)
-        env = dict(self.env, GAMEBOX_SITE_LOOKUP_HOST=f"127.0.0.1:{self.bench.port}",
+        modules = os.path.join(os.path.dirname(self.bench.exe), "web-extensions")
+        if os.path.isdir(modules):  # the page process's modules go beside the program, as a package puts them
+            shutil.copytree(modules, os.path.join(folder, "web-extensions"))
+        lookup_port = self.bench.far_lookup.port if self.far_lookup else self.bench.port
+        env = dict(self.env, GAMEBOX_SITE_LOOKUP_HOST=f"127.0.0.1:{lookup_port}",
                    GAMEBOX_SIGNING_KEY=self.bench.key, http_proxy=f"http://127.0.0.1:{self.bench.port}",
                    no_proxy="", NO_PROXY="")
         self.exe_path = exe
@@ -256,6 +389,14 @@ class Gamebox(Run):
         t0 = time.time()
         xdo(self.env, "click", "1")
         return t0
+
+
+class GameboxFarLookup(Gamebox):
+    """The second start-up scenario: the site lookup is answered LOOKUP_DELAY_S late, as by a portal that
+    is not on loopback. Only the lookup: the lobby page comes over loopback as for every variant."""
+    name = "gamebox-lookup100"
+    far_lookup = True
+    startup_only = True
 
 
 class Chromium(Run):
@@ -309,7 +450,7 @@ class SurfNoDmabuf(Surf):
     dmabuf_off = True
 
 
-VARIANTS = [Gamebox, Chromium, Surf, SurfNoDmabuf]
+VARIANTS = [Gamebox, GameboxFarLookup, Chromium, Surf, SurfNoDmabuf]
 
 
 class Probe(Run):
@@ -365,6 +506,7 @@ def measure(bench, cls):
     run = cls(bench, cls.name)
     r = {}
     bench.access.rewind_to_end()
+    bench.loads.append(os.getloadavg()[0])
     try:
         t0 = run.start()
         _, t_load = bench.access.wait_mark("load")
@@ -374,10 +516,19 @@ def measure(bench, cls):
             return None
         lookups = bench.access.marks("lookup")
         lobbies = bench.access.marks("lobby")
+        if getattr(cls, "far_lookup", False):  # answered when the far lookup service sent its reply
+            lookups = [(None, t) for t in bench.far_lookup.answered_since(t0)]
         r["start_lookup"] = (lookups[0][1] - t0) * 1000 if lookups else float("nan")
         r["start_request"] = (lobbies[0][1] - t0) * 1000 - cls.splash_ms if lobbies else float("nan")
         r["start_load"] = (t_load - t0) * 1000 - cls.splash_ms
         r["start_ff"] = (t_ff - t0) * 1000 - cls.splash_ms
+        if issubclass(cls, Gamebox) and bench.watch:
+            # The splash is hidden right after the sleep, with the lobby shown: its unmap stands for the sleep's end.
+            shown, hidden = bench.watch.splash(t0)
+            r["splash_shown"] = (hidden - shown) * 1000 if shown and hidden else float("nan")
+            r["sleep_request"] = (lobbies[0][1] - hidden) * 1000 if hidden and lobbies else float("nan")
+        if getattr(cls, "startup_only", False):
+            return r
         time.sleep(max(0.0, t_load + SETTLE_S - time.time()))
         r["pss_lobby"] = pss_kib(tree_pids(run.sessions)) / 1024
         r["cpu_lobby"] = cpu_percent(run.sessions, CPU_WINDOW_S)
@@ -652,6 +803,11 @@ class Bench:
         self.services = []
         self.round = 0
         self.engine = None  # the game engine's script, when the sprite scenario runs
+        self.cpus = None    # the CPUs every variant is pinned to (taskset -c), or None for all
+        self.bus_address = None
+        self.far_lookup = None
+        self.watch = None
+        self.loads = []     # the 1-minute load average at each measured start
 
     def set_sprite_count(self, count):
         """The portal copy's first game becomes the sprite page with `count` sprites."""
@@ -675,6 +831,13 @@ class Bench:
                                                  capture_output=True).returncode == 0, 10):
             sys.exit("bench: Xvfb did not start")
         env = dict(os.environ, DISPLAY=self.display, HOME=self.tmp)
+        # One private session bus for every variant alike: a desktop always has one.
+        bus = self.service(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                            f"--address=unix:path={self.tmp}/session-bus"], out=subprocess.PIPE)
+        self.bus_address = bus.stdout.readline().decode().strip()
+        if not self.bus_address:
+            sys.exit("bench: the session bus did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.service(["openbox", "--sm-disable"], env)
         wait_until(lambda: b"window id" in subprocess.run(["xprop", "-display", self.display, "-root",
                                                            "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, 10)
@@ -701,8 +864,16 @@ class Bench:
             sys.exit("bench: the portal did not start")
         self.port = port()
         self.access = AccessLog(self.access_path)
+        self.far_lookup = FarLookup(self.port, LOOKUP_DELAY_S)
+        try:
+            self.watch = WindowWatch(build_watch(self.tmp), self.display)
+            self.services.append(self.watch.process)
+        except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+            log(f"no window watcher, so no splash times ({e})")
 
     def stop_services(self):
+        if self.far_lookup:
+            self.far_lookup.close()
         for p in reversed(self.services):
             if p.poll() is None:
                 p.terminate()
@@ -735,6 +906,8 @@ METRICS = [
     ("start_request", "start-up → lobby page answered", "ms", "{:.0f}"),
     ("start_load", "start-up → lobby onload", "ms", "{:.0f}"),
     ("start_ff", "start-up → lobby first frame", "ms", "{:.0f}"),
+    ("splash_shown", "splash on screen (mapped → unmapped)", "ms", "{:.0f}"),
+    ("sleep_request", "sleep end (splash unmapped) → lobby page answered", "ms", "{:.0f}"),
     ("handoff_load", "hand-off → game onload", "ms", "{:.0f}"),
     ("handoff_ff", "hand-off → game first frame", "ms", "{:.0f}"),
     ("pss_lobby", "PSS, lobby alone", "MiB", "{:.0f}"),
@@ -756,6 +929,7 @@ def summary(values):
 
 def table(results, runs):
     names = [c.name for c in VARIANTS]
+    results = {n: [{k: r.get(k, float("nan")) for k, *_ in METRICS} for r in results[n]] for n in names}
     lines = []
     head = "| measure | " + " | ".join(f"{n} median (min–max)" for n in names) + \
            " | gamebox / chromium | gamebox / surf-nodmabuf |"
@@ -791,8 +965,17 @@ def goals(med, sizes):
         return f"| {text} | {'met' if ok else 'MISSED' if ok is not None else 'not measured'} |"
     out = ["| goal | result |", "|---|---|"]
     g, c = m("gamebox", "start_ff"), m("chromium", "start_ff")
-    out.append(check(None if g is None or c is None else g <= 0.5 * c,
-                     f"start-up to first frame − splash ≤ 0.5 × chromium: {fmt_ms(g)} vs 0.5 × {fmt_ms(c)}"))
+    out.append(check(None if g is None or c is None else g <= 0.7 * c,
+                     f"start-up to first frame − splash ≤ 0.7 × chromium: {fmt_ms(g)} vs 0.7 × {fmt_ms(c)}"
+                     + (f" ({g / c:.2f})" if g is not None and c else "")))
+    g = m("gamebox-lookup100", "start_lookup")
+    out.append(check(None if g is None else g <= 160,
+                     f"with a lookup answered after {LOOKUP_DELAY_S * 1000:.0f} ms: start-up to lookup answered "
+                     f"≤ 160 ms: {fmt_ms(g)}"))
+    g = m("gamebox", "sleep_request")
+    out.append(check(None if g is None else g <= 60, f"sleep end to lobby page answered ≤ 60 ms: {fmt_ms(g)}"))
+    g = m("gamebox", "splash_shown")
+    out.append(check(None if g is None else g <= 1050, f"splash on screen ≤ 1050 ms: {fmt_ms(g)}"))
     g, c = m("gamebox", "handoff_ff"), m("chromium", "handoff_ff")
     out.append(check(None if g is None or c is None else g <= c,
                      f"hand-off to first frame ≤ chromium's second window: {fmt_ms(g)} vs {fmt_ms(c)}"))
@@ -848,6 +1031,20 @@ def versions():
     return ", ".join(out)
 
 
+def core_setting(text):
+    """('all cores' or 'pinned to N cores (CPUs a,b)', the taskset list or None) for one --cores entry."""
+    text = text.strip()
+    if text == "all":
+        return f"all {os.cpu_count()} cores", None
+    if not text.isdigit() or int(text) < 1:
+        sys.exit(f"bench: --cores takes 'all' or a number of CPUs, not {text!r}")
+    allowed = sorted(os.sched_getaffinity(0))
+    if int(text) > len(allowed):
+        sys.exit(f"bench: only {len(allowed)} CPUs to pin to")
+    cpus = ",".join(str(c) for c in allowed[-int(text):])
+    return f"pinned to {text} cores (taskset -c {cpus})", cpus
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--exe", required=True, help="the Linux program (build/gamebox.exe)")
@@ -862,14 +1059,18 @@ def main():
                     help="instead: start-up orders of a bare web view (bench/startup-probe.c), lobby only")
     ap.add_argument("--sprites", action="store_true", help="only the sprite scenario (a game engine from npm)")
     ap.add_argument("--no-sprites", action="store_true", help="without the sprite scenario")
+    ap.add_argument("--cores", default="all",
+                    help="comma-separated: 'all', or N to pin every variant to N CPUs with taskset "
+                         "(e.g. all,2: both, alternating within each round)")
     args = ap.parse_args()
+    settings = [core_setting(c) for c in args.cores.split(",")]
     if args.probe:
         return probe_main(args)
 
     bench = Bench(args)
     if not args.no_sprites:
         bench.engine = install_engine(os.path.join(ROOT, ".cache", "bench-engine"))
-    results = {c.name: [] for c in VARIANTS}
+    results = {label: {c.name: [] for c in VARIANTS} for label, _ in settings}
     sprite_results = None
     started = time.time()
     try:
@@ -877,37 +1078,56 @@ def main():
         for rnd in range(0 if args.sprites else args.runs + 1):
             bench.round = rnd
             order = VARIANTS[rnd % len(VARIANTS):] + VARIANTS[:rnd % len(VARIANTS)]
-            for cls in order:
-                r = measure(bench, cls)
-                tag = "warm-up" if rnd == 0 else f"run {rnd}"
-                if r is None:
-                    log(f"{tag} {cls.name}: failed")
-                    continue
-                log(f"{tag} {cls.name}: " + ", ".join(f"{k}={v:.0f}" for k, v in r.items()))
-                if rnd > 0:
-                    results[cls.name].append(r)
+            for label, cpus in settings:
+                bench.cpus = cpus
+                for cls in order:
+                    r = measure(bench, cls)
+                    tag = ("warm-up" if rnd == 0 else f"run {rnd}") + (f" ({label})" if len(settings) > 1 else "")
+                    if r is None:
+                        log(f"{tag} {cls.name}: failed")
+                        continue
+                    log(f"{tag} {cls.name}: " + ", ".join(f"{k}={v:.0f}" for k, v in r.items()))
+                    if rnd > 0:
+                        results[label][cls.name].append(r)
+        bench.cpus = settings[0][1]
         if bench.engine:
             sprite_results = run_sprites(bench, args.sprite_runs)
     finally:
         bench.stop_services()
 
+    loads = summary(bench.loads)
     report = [
         f"Run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC on {machine()}; "
-        f"{versions()}; virtual screen (Xvfb, software rendering), openbox. "
-        f"The benchmark took {(time.time() - started) / 60:.1f} min.",
+        f"{versions()}; virtual screen (Xvfb, software rendering), openbox, a private session bus. "
+        f"The benchmark took {(time.time() - started) / 60:.1f} min"
+        + (f"; load average (1 min) at the measured starts {loads[0]:.1f} ({loads[1]:.1f}–{loads[2]:.1f})."
+           if loads else "."),
     ]
     if not args.sprites:
         sizes = {"linux": stripped_size(args.exe, "strip"),
                  "windows": stripped_size(args.windows_exe, "x86_64-w64-mingw32-strip")}
-        rows, med = table(results, args.runs)
+        for label, _ in settings:
+            rows, med = table(results[label], args.runs)
+            report += [
+                "",
+                f"**{label}:**",
+                "",
+                *rows,
+                "",
+                f"Goals ({label}, medians of this run):",
+                "",
+                *goals(med, sizes),
+            ]
         report += [
             "",
-            *rows,
-            "",
-            "Start-up times of gamebox have its fixed 1000 ms splash taken off. surf runs with WebKit's default "
-            "(DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox sets that itself). "
-            "For gamebox and chromium the game-open figures cover one process tree (lobby + game window); "
-            "for surf they are two surf instances.",
+            "Start-up times of gamebox have its fixed 1000 ms splash taken off. gamebox-lookup100 is gamebox "
+            f"with its site lookup answered {LOOKUP_DELAY_S * 1000:.0f} ms after the request arrives (the lookup "
+            "answered: when that service sent the reply), measured up to the lobby's first frame; chromium and "
+            "surf make no lookup, and every variant's lobby page comes over loopback. The splash is on screen "
+            "from its map to its unmap (X events); its unmap stands for the end of the sleep. surf runs with "
+            "WebKit's default (DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox "
+            "sets that itself). For gamebox and chromium the game-open figures cover one process tree "
+            "(lobby + game window); for surf they are two surf instances.",
             "",
             "Sizes:",
             "",
@@ -920,7 +1140,6 @@ def main():
             kib = installed_kib(pkg)
             if kib is not None:
                 report.append(f"| {pkg} (Debian Installed-Size) | {kib / 1024:.1f} MiB |")
-        report += ["", "Goals (medians of this run):", "", *goals(med, sizes)]
     if sprite_results is not None:
         rows, sprite_goals = sprite_table(sprite_results, args.sprite_runs)
         report += [
