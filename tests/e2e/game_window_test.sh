@@ -23,22 +23,6 @@ CARD_X=135 CARD_Y=189
 # Pixel rows of the game page's toolbar, tried in turn, that cross its buttons below their round tops.
 TOOLBAR_ROWS="10 12 8 14"
 
-PASSED=0 FAILED=0
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit $?
-}
-require() { check "$@" || { echo "(stopping: later steps depend on this)"; finish; }; }
-equals() {
-  [ "$1" = "$2" ] && return 0
-  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
-}
 shot() {
   screenshot "$E2E_TMP/$1"
   if [ -n "${GAME_SHOTS:-}" ]; then mkdir -p "$GAME_SHOTS" && cp "$E2E_TMP/$1" "$GAME_SHOTS/"; fi

@@ -1,5 +1,5 @@
 # Helpers of the launcher's end-to-end tests (launcher_test.sh, launcher_first_run_test.sh):
-# check counting, the launcher's windows as the X server shows them, the tray icon and its menu.
+# the launcher's windows as the X server shows them, the tray icon and its menu.
 # Source it after lib.sh.
 #
 # LAUNCHER_SHOTS=DIR keeps a copy of every screenshot in DIR (the run's folder is removed at the end).
@@ -14,32 +14,6 @@ SCREEN_W=1280 SCREEN_H=1024
 HOTKEY_HINT="快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示"
 CREATION_HINT="$(printf '%21s' '')$HOTKEY_HINT"
 TITLE_HINT="$(printf '%20s' '')$HOTKEY_HINT"
-
-PASSED=0 FAILED=0
-
-# check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-
-# require DESCRIPTION CMD...: a check that later steps depend on; on failure the test ends here.
-require() {
-  check "$@" || { echo "(stopping: later steps depend on this)"; finish; }
-}
-
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ] && exit 0
-  exit 1
-}
-
-# equals EXPECTED ACTUAL: string equality that shows both sides when they differ.
-equals() {
-  [ "$1" = "$2" ] && return 0
-  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
-}
 
 # never_within SECS CMD: polls CMD for SECS seconds; succeeds when CMD never succeeded. Used only
 # for the few things that must not happen (a request that must not come, a window that must not

@@ -207,6 +207,40 @@ portal_lobby_address() {
   echo "http://www.$site.com/client/index_2_0.asp?tid=$tid&time=$time&sign=$sign&version=2.0"
 }
 
+# --- counted checks -------------------------------------------------------------------------
+# A test prints one line per check and "N passed, M failed" last; it fails when any check failed.
+#
+#   check "the lobby comes up" wait_for "..." 20   # counts, goes on either way
+#   require "the portal starts" start_portal       # counts; on failure the test ends here
+#   finish                                         # the summary line, exit 0 or 1
+
+PASSED=0 FAILED=0
+
+# check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
+check() {
+  local what=$1; shift
+  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
+  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
+}
+
+# require DESCRIPTION CMD...: a check that later steps depend on; on failure the test ends here.
+require() {
+  check "$@" || { echo "(stopping: later steps depend on this)"; finish; }
+}
+
+# finish: prints "N passed, M failed"; exits 0 when no check failed, 1 otherwise.
+finish() {
+  echo "$PASSED passed, $FAILED failed"
+  [ "$FAILED" -eq 0 ] && exit 0
+  exit 1
+}
+
+# equals EXPECTED ACTUAL: string equality that shows both sides when they differ.
+equals() {
+  [ "$1" = "$2" ] && return 0
+  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
+}
+
 # screenshot FILE: the whole screen as a picture (the format follows FILE's extension).
 screenshot() {
   import -display "$DISPLAY" -window root "$1"

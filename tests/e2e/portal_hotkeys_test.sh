@@ -20,19 +20,6 @@ HINT_SEARCH="快捷键:F5刷新游戏"
 CARD_X=135 CARD_Y=189
 SHORTCUTS="f5=F5 f11=F11 ctrl-f11=CTRL+F11 escape=Escape"
 
-PASSED=0 FAILED=0
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit $?
-}
-require() { check "$@" || { echo "(stopping: later steps depend on this)"; finish; }; }
-
 frame_of() {
   local e
   e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
