@@ -30,8 +30,6 @@ shot() {
 
 # --- what the X server and the sound server show --------------------------------------------
 
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
 is_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 caption_is() { [ "$(caption_of "$1")" = "$2" ]; }
@@ -39,12 +37,6 @@ muted() { [ "$(pactl get-sink-mute gamebox_null 2>/dev/null)" = "Mute: yes" ]; }
 unmuted() { [ "$(pactl get-sink-mute gamebox_null 2>/dev/null)" = "Mute: no" ]; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
-# frame_of W: the window manager's frame widths "left right top bottom" (0 0 0 0 without a frame).
-frame_of() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
-}
 # outer_rect W: "left top width height" of the window with its frame, in screen coordinates.
 outer_rect() {
   local x y w h l r t b

@@ -241,6 +241,20 @@ equals() {
   e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
 }
 
+# --- what the X server shows of a window ----------------------------------------------------
+
+# is_mapped ID / is_unmapped ID: the window is viewable / exists and is unmapped.
+is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
+# size_of ID: "WxH", the window's size without the window manager's frame.
+size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
+# frame_of ID: the window manager's frame widths "left right top bottom" (0 0 0 0 without a frame).
+frame_of() {
+  local e
+  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
+}
+
 # screenshot FILE: the whole screen as a picture (the format follows FILE's extension).
 screenshot() {
   import -display "$DISPLAY" -window root "$1"

@@ -20,14 +20,6 @@ HINT_SEARCH="快捷键:F5刷新游戏"
 CARD_X=135 CARD_Y=189
 SHORTCUTS="f5=F5 f11=F11 ctrl-f11=CTRL+F11 escape=Escape"
 
-frame_of() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
-}
-size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
 full_screen() { [ "$(frame_of "$1")" = "0 0 0 0" ] && [ "$(size_of "$1")" = "${SCREEN_W}x$SCREEN_H" ]; }
 framed() { [ "$(frame_of "$1")" != "0 0 0 0" ]; }
 portal_press() {
