@@ -159,9 +159,7 @@ fi
 start_sound || finish
 start_portal || finish
 export PULSE_SERVER
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+install_recording_opener
 mkdir -p "$E2E_TMP/bin"
 cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe"
 (cd "$E2E_TMP/bin" && exec ./demo_2.0.exe) >"$E2E_TMP/launcher.log" 2>&1 &

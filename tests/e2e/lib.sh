@@ -200,6 +200,14 @@ start_portal() {
   export no_proxy="" NO_PROXY=""
 }
 
+# install_recording_opener: makes a recording stand-in the default browser of this run's desktop;
+# every address it is asked to open is appended as a line to GAMEBOX_OPENED_LOG (exported, emptied).
+install_recording_opener() {
+  export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
+  : >"$GAMEBOX_OPENED_LOG"
+  "$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+}
+
 # portal_lobby_address SITE [TID] [TIME] [KEY]: a correctly signed lobby address for SITE.
 portal_lobby_address() {
   local site=$1 tid=${2:-0123456789abcdef} time=${3:-$(date +%s)} key=${4:-$GAMEBOX_SIGNING_KEY} sign

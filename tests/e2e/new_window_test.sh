@@ -32,9 +32,7 @@ cat >"$E2E_TMP/pages/lobby.html" <<'PAGE'
 PAGE
 require "the demo portal starts" start_portal --pages "$E2E_TMP/pages"
 launcher=$(install_launcher demo_2.0.exe)
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+install_recording_opener
 
 BLANK="250 190" OPEN="600 190" OTHERS="250 340"
 

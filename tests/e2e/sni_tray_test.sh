@@ -113,9 +113,7 @@ require "xfce4-panel's systray registers the StatusNotifier watcher and a host" 
 require "the demo portal starts" start_portal
 check "the panel shows no icon before the launcher runs" eval '! yellow_in_panel sni-empty.png'
 start_sound || true
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+install_recording_opener
 launcher=$(install_launcher demo_2.0.exe)
 
 CLOSE_BUTTON="790 9"     # 关闭按钮 at 775, 0, 30 x 19
