@@ -14,6 +14,14 @@ SCREEN_W=1280 SCREEN_H=1024
 HOTKEY_HINT="快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示"
 CREATION_HINT="$(printf '%21s' '')$HOTKEY_HINT"
 TITLE_HINT="$(printf '%20s' '')$HOTKEY_HINT"
+# Click points, relative to their window: the lobby's picture buttons and first game card, and the
+# buttons of the close choice 关闭.
+REFRESH_BUTTON="758 594"     # 刷新按钮 at 714, 584, 89 x 20
+CLOSE_BUTTON="790 9"         # 关闭按钮 at 775, 0, 30 x 19
+SNAKE_CARD="135 146"         # the first game's picture in the lobby page
+CHOICE_CANCEL="64 85"        # 取消 at 24, 70, 80 x 30
+CHOICE_EXIT="174 85"         # 退出程序 at 124, 70, 100 x 30
+CHOICE_TO_TRAY="298 85"      # 最小化到托盘 at 248, 70, 100 x 30
 
 # never_within SECS CMD: polls CMD for SECS seconds; succeeds when CMD never succeeded. Used only
 # for the few things that must not happen (a request that must not come, a window that must not
@@ -104,6 +112,23 @@ wait_for_exit() {
   EXIT_CODE=""
   wait_for "! kill -0 $1" "$2" || return 1
   wait "$1" 2>/dev/null; EXIT_CODE=$?
+}
+
+# open_close_choice PID LOBBY: a click on the lobby's 关闭按钮; waits (10 s) for the process's
+# window 关闭 and sets CHOICE. Fails when 关闭 does not come.
+open_close_choice() {
+  CHOICE=""
+  xdotool mousemove --window "$2" $CLOSE_BUTTON click 1
+  wait_for "visible_titled $1 '^关闭\$'" 10 || return 1
+  CHOICE=$(visible_titled "$1" '^关闭$')
+  return 0
+}
+
+# pick_close_choice X Y: waits (5 s) for the close choice to have the focus, as a person waits for a
+# box before clicking it, then clicks X, Y in it (one of the CHOICE_* points).
+pick_close_choice() {
+  wait_active "$CHOICE" 5
+  click_in "$CHOICE" "$1" "$2"
 }
 
 # --- tray ---------------------------------------------------------------------------------

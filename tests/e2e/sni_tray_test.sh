@@ -116,10 +116,6 @@ start_sound || true
 install_recording_opener
 launcher=$(install_launcher demo_2.0.exe)
 
-CLOSE_BUTTON="790 9"     # 关闭按钮 at 775, 0, 30 x 19
-CHOICE_TO_TRAY="298 85"  # 最小化到托盘 at 248, 70, 100 x 30
-SNAKE_CARD="135 146"     # the first game's picture in the lobby page
-
 echo "--- the item"
 e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
 pid=$E2E_LAST_PID
@@ -147,33 +143,27 @@ check "the panel shows the icon (its yellow paw in the panel's strip)" wait_for 
 convert "$E2E_TMP/sni-panel.png" -crop 320x40+0+0 +repage "$E2E_TMP/sni-panel-corner.png" 2>/dev/null
 [ -n "${LAUNCHER_SHOTS:-}" ] && cp "$E2E_TMP/sni-panel-corner.png" "$LAUNCHER_SHOTS/" 2>/dev/null
 
+# lobby_to_tray_again: 关闭按钮 and 最小化到托盘 once more; the lobby must be hidden after it.
+lobby_to_tray_again() {
+  require "关闭按钮 again" open_close_choice "$pid" "$lobby"
+  pick_close_choice $CHOICE_TO_TRAY
+  require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+}
+
 echo "--- Activate brings the lobby back from the tray"
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "a click on 关闭按钮 opens the window 关闭" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
+require "a click on 关闭按钮 opens the window 关闭" open_close_choice "$pid" "$lobby"
+pick_close_choice $CHOICE_TO_TRAY
 check "最小化到托盘 hides the lobby (the panel holds its icon)" wait_for "! is_mapped $lobby" 5
 item_call Activate 0 0 >/dev/null
 check "Activate brings it back" wait_for "is_mapped $lobby" 5
 
 echo "--- a click on the icon in the panel"
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
-require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+lobby_to_tray_again
 if paw=$(paw_position sni-panel.png); then
   xdotool mousemove ${paw% *} ${paw#* } click 1
   check "a left click on the panel's icon (the host's Activate) brings the lobby back" wait_for "is_mapped $lobby" 5
   # A right click: the host shows the exported menu itself; its first item shows the window.
-  xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-  require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-  choice=$(visible_titled "$pid" '^关闭$')
-  wait_active "$choice" 5
-  click_in "$choice" $CHOICE_TO_TRAY
-  require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+  lobby_to_tray_again
   xdotool mousemove ${paw% *} ${paw#* } click 3
   if wait_for "host_menu_window" 10; then
     menu=$(host_menu_window)
@@ -205,12 +195,7 @@ read -r -a ids < <(grep -oE "\(([0-9]+), \{[^}]*'label'" <<<"$layout" | grep -oE
 check "each item has an id" equals 3 "${#ids[@]}"
 click_item() { menu_call Event "${ids[$1]}" clicked '<0>' 0 >/dev/null; }
 
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
-require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+lobby_to_tray_again
 click_item 0
 check "显示程序窗口 brings the lobby back" wait_for "is_mapped $lobby" 5
 click_item 1
