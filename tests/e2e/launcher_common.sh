@@ -114,6 +114,24 @@ wait_for_exit() {
   wait "$1" 2>/dev/null; EXIT_CODE=$?
 }
 
+# wait_for_lobby PID SECS [SITE]: waits for the process's mapped lobby window of SITE (default demo)
+# and sets LOBBY to its id.
+wait_for_lobby() {
+  LOBBY=""
+  wait_for "mapped_window_of $1 $LOBBY_SIZE '^${3:-demo}'" "$2" || return 1
+  LOBBY=$(mapped_window_of "$1" "$LOBBY_SIZE" "^${3:-demo}")
+  return 0
+}
+
+# start_to_lobby NAME SECS CMD...: starts CMD as NAME (see e2e_spawn) and requires that its demo lobby
+# comes up within SECS seconds. Sets LAUNCHER_PID, LAUNCHER_LOG (its output) and LOBBY.
+start_to_lobby() {
+  local name=$1 secs=$2; shift 2
+  e2e_spawn "$name" "$@"
+  LAUNCHER_PID=$E2E_LAST_PID LAUNCHER_LOG="$E2E_TMP/$name.log"
+  require "the lobby comes up" wait_for_lobby "$LAUNCHER_PID" "$secs"
+}
+
 # open_close_choice PID LOBBY: a click on the lobby's 关闭按钮; waits (10 s) for the process's
 # window 关闭 and sets CHOICE. Fails when 关闭 does not come.
 open_close_choice() {

@@ -13,11 +13,8 @@ require "the screen :74 with openbox and no tray comes up" eval 'start_display 7
 require "the demo portal starts" start_portal
 launcher=$(install_launcher demo_2.0.exe)
 
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page has loaded" wait_for_log 'mark=load ' 15
 
 in_client_list() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '%#x' "$lobby")"; }

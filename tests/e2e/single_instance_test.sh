@@ -33,10 +33,8 @@ second_start() {
 
 # ============ 1. the lobby in the tray ============
 echo "--- a second start brings the lobby back from the tray"
-e2e_spawn launcher "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 "$launcher"
+pid=$LAUNCHER_PID lobby=$LOBBY
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 require "the window 关闭 opens" open_close_choice "$pid" "$lobby"
 pick_close_choice $CHOICE_TO_TRAY

@@ -117,11 +117,8 @@ install_recording_opener
 launcher=$(install_launcher demo_2.0.exe)
 
 echo "--- the item"
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 30
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 30 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page has loaded" wait_for_log 'mark=load ' 15
 require "the item is registered with the watcher under the process's own bus name" wait_for "item_of $pid" 10
 ITEM=$(item_of "$pid")
@@ -240,10 +237,8 @@ echo "--- a session bus with no watcher, and trayer: the XEmbed icon"
 e2e_stop "$PANEL_PID"
 wait_for "! host_registered" 10
 require "trayer starts" start_tray
-e2e_spawn launcher2 env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher2.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 30
+start_to_lobby launcher2 30 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG
 check "the icon is in trayer" wait_for "[ \$(tray_icon_count) -gt 0 ]" 10
 check "standard error says it is an XEmbed icon" wait_for_log '^gamebox: tray: an XEmbed icon' 5 "$log"
 if open_tray_menu "$pid"; then
