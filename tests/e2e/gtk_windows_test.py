@@ -19,6 +19,8 @@ import tempfile
 import threading
 import time
 
+from e2e_wait import poll
+
 DISPLAY = ":57"
 SCREEN = (1280, 1024)
 TIMEOUT = 10.0  # seconds for any one awaited condition
@@ -35,14 +37,7 @@ def check(condition, what):
 
 def wait_for(predicate, what, timeout=TIMEOUT, interval=0.05):
     """Polls predicate until it gives a true value, for at most `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError("timed out waiting for " + what)
-        time.sleep(interval)
+    return poll(predicate, what, timeout, interval)
 
 
 def run(*args, check_rc=True):
