@@ -149,6 +149,21 @@ pick_close_choice() {
   click_in "$CHOICE" "$1" "$2"
 }
 
+# wait_for_question PID: waits (10 s) for the process's message box 信息： and sets QUESTION.
+wait_for_question() {
+  QUESTION=""
+  wait_for "visible_titled $1 '^信息：\$'" 10 || return 1
+  QUESTION=$(visible_titled "$1" '^信息：$')
+  return 0
+}
+
+# click_question_ok: a click on OK, the left button of the question's row.
+click_question_ok() {
+  local size
+  size=$(size_of "$QUESTION")
+  click_in "$QUESTION" $((${size%x*} / 4)) $((${size#*x} - 20))
+}
+
 # --- tray ---------------------------------------------------------------------------------
 
 # The icons trayer holds are its child windows; it keeps one 1 x 1 helper child of its own.

@@ -149,12 +149,10 @@ shot game.png
 echo "--- the tray menu's exit while a game is open asks first"
 require "a right click on the tray icon opens the menu" open_tray_menu "$pid"
 pick_tray_menu_item 2
-require "the exit question appears" wait_for "visible_titled $pid '^信息：\$'" 10
-question=$(visible_titled "$pid" '^信息：$')
-require "the question has the focus" wait_active "$question" 5
+require "the exit question appears" wait_for_question "$pid"
+require "the question has the focus" wait_active "$QUESTION" 5
 shot exit-question.png
-qsize=$(size_of "$question")
-click_in "$question" $(( ${qsize%x*} / 4 )) $(( ${qsize#*x} - 20 ))   # OK, the left button
+click_question_ok
 check "OK ends the program" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "and its tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASELINE ]" 5

@@ -224,11 +224,9 @@ check "the panel shows the icon again" wait_for "yellow_in_panel sni-panel-again
 
 echo "--- 退出游戏盒子 with the game open"
 click_item 2
-require "the exit question appears" wait_for "visible_titled $pid '^信息：\$'" 10
-question=$(visible_titled "$pid" '^信息：$')
-wait_active "$question" 5
-qsize=$(size_of "$question")
-click_in "$question" $((${qsize%x*} / 4)) $((${qsize#*x} - 20))  # OK, the left button
+require "the exit question appears" wait_for_question "$pid"
+wait_active "$QUESTION" 5
+click_question_ok
 check "OK ends the program" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "the item is gone from the watcher" wait_for "! registered_items | grep -q 'StatusNotifierItem-$pid-'" 5
