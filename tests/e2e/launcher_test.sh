@@ -161,10 +161,8 @@ export GAMEBOX_SITE_LOOKUP_HOST=$PORTAL_LOOKUP_HOST http_proxy=$PORTAL_PROXY
 
 # ============ 2. the close choice ============
 echo "--- the close choice"
-e2e_spawn launcher2 "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher2 20 "$launcher"
+pid=$LAUNCHER_PID lobby=$LOBBY
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 
 # focused_close_choice: a click on 关闭按钮; waits for the "关闭" window (sets CHOICE) and its focus.
@@ -208,9 +206,8 @@ check "and the tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASE
 
 # ============ 3. 退出游戏盒子 with no game open ============
 echo "--- the tray menu's exit with no game open"
-e2e_spawn launcher3 "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
+start_to_lobby launcher3 20 "$launcher"
+pid=$LAUNCHER_PID
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
 pick_tray_menu_item 2
