@@ -160,11 +160,9 @@ start_sound || finish
 start_portal || finish
 export PULSE_SERVER
 install_recording_opener
-mkdir -p "$E2E_TMP/bin"
-cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe"
-(cd "$E2E_TMP/bin" && exec ./demo_2.0.exe) >"$E2E_TMP/launcher.log" 2>&1 &
-LAUNCHER_PID=$!
-E2E_PIDS+=("$LAUNCHER_PID"); E2E_NAMES+=(launcher)
+install_launcher demo_2.0.exe >/dev/null
+e2e_spawn launcher env -C "$E2E_TMP/bin" ./demo_2.0.exe
+LAUNCHER_PID=$E2E_LAST_PID
 
 # The lobby: the visible window titled BoxTitle of the lobby's size (the tray icon has the title too).
 find_lobby() {

@@ -1,6 +1,6 @@
-# Helpers of the launcher's end-to-end tests (launcher_test.sh, launcher_first_run_test.sh):
-# the launcher's windows as the X server shows them, the tray icon and its menu.
-# Source it after lib.sh.
+# Helpers of the launcher's end-to-end tests (the tests that drive the lobby and the tray): the
+# lobby's click points, start-up to the lobby, the close choice and the exit question, the
+# launcher's windows as the X server shows them, the tray icon and its menu. It sources lib.sh.
 #
 # LAUNCHER_SHOTS=DIR keeps a copy of every screenshot in DIR (the run's folder is removed at the end).
 
@@ -60,13 +60,6 @@ start_desktop() {
   start_display "$1" || return 1
   start_wm || return 1
   start_tray
-}
-
-# install_launcher NAME: a copy of the program under the name NAME (the name selects the site).
-install_launcher() {
-  mkdir -p "$E2E_TMP/bin"
-  cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/$1"
-  echo "$E2E_TMP/bin/$1"
 }
 
 # --- windows ------------------------------------------------------------------------------

@@ -200,6 +200,14 @@ start_portal() {
   export no_proxy="" NO_PROXY=""
 }
 
+# install_launcher NAME: copies the built program ($GAMEBOX_EXE) to $E2E_TMP/bin/NAME (the name
+# selects the site) and prints that path.
+install_launcher() {
+  mkdir -p "$E2E_TMP/bin"
+  cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/$1" || return 1
+  echo "$E2E_TMP/bin/$1"
+}
+
 # install_recording_opener: makes a recording stand-in the default browser of this run's desktop;
 # every address it is asked to open is appended as a line to GAMEBOX_OPENED_LOG (exported, emptied).
 install_recording_opener() {

@@ -48,10 +48,8 @@ start_program() {
   FAKE_PORTAL_PID=$E2E_LAST_PID
   wait_for "grep -q READY '$E2E_TMP/$name-fake-portal.log'" 10 || return 1
   LAUNCHER_LOG="$E2E_TMP/$name-launcher.log"
-  (cd "$E2E_TMP/bin" && WAYLAND_DISPLAY=wayland-gamebox-test XDG_SESSION_TYPE=wayland GAMEBOX_LOG=1 \
-    exec ./demo_2.0.exe) >"$LAUNCHER_LOG" 2>&1 &
-  E2E_LAST_PID=$!
-  E2E_PIDS+=("$E2E_LAST_PID"); E2E_NAMES+=("$name-launcher")
+  e2e_spawn "$name-launcher" env -C "$E2E_TMP/bin" WAYLAND_DISPLAY=wayland-gamebox-test XDG_SESSION_TYPE=wayland \
+    GAMEBOX_LOG=1 ./demo_2.0.exe
   LAUNCHER_PID=$E2E_LAST_PID
   wait_for "xdotool search --all --onlyvisible --pid $LAUNCHER_PID --name '^$BOX_TITLE\$'" 30 || return 1
   local lobby
@@ -70,8 +68,7 @@ e2e_init
 start_display "$DISPLAY_NUMBER" || finish
 start_wm || finish
 start_portal || finish
-mkdir -p "$E2E_TMP/bin"
-cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe" || finish
+install_launcher demo_2.0.exe >/dev/null || finish
 
 # --- the portal binds the keys ---------------------------------------------------------------
 
