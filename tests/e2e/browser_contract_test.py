@@ -18,7 +18,8 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
+
+from e2e_wait import poll
 
 DISPLAY = ":58"
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser_pages")
@@ -30,14 +31,7 @@ class Failure(Exception):
 
 
 def wait_until(what, condition, timeout=TIMEOUT, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(interval)
+    return poll(condition, what, timeout, interval, Failure)
 
 
 # ---- The page server: serves the pages, never lets them be cached, logs each path.

@@ -23,11 +23,8 @@ export http_proxy="http://127.0.0.1:$proxy_port" no_proxy="127.0.0.1" NO_PROXY="
 SKY="88,183,229"    # the box's sky blue: the page's header bar and its button
 PALE="238,247,252"  # the page's background
 
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page fails: nothing listens at the proxy's port" \
   wait_for_log "^gamebox: a page of www\.demo\.com could not be loaded \(g-io-error-quark 39\); the view shows the program's own page\$" 20 "$log"
 check "no line names the lobby address" eval '! grep -q "index_2_0\|sign=" "$log"'

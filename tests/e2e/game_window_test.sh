@@ -23,22 +23,6 @@ CARD_X=135 CARD_Y=189
 # Pixel rows of the game page's toolbar, tried in turn, that cross its buttons below their round tops.
 TOOLBAR_ROWS="10 12 8 14"
 
-PASSED=0 FAILED=0
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit $?
-}
-require() { check "$@" || { echo "(stopping: later steps depend on this)"; finish; }; }
-equals() {
-  [ "$1" = "$2" ] && return 0
-  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
-}
 shot() {
   screenshot "$E2E_TMP/$1"
   if [ -n "${GAME_SHOTS:-}" ]; then mkdir -p "$GAME_SHOTS" && cp "$E2E_TMP/$1" "$GAME_SHOTS/"; fi
@@ -46,8 +30,6 @@ shot() {
 
 # --- what the X server and the sound server show --------------------------------------------
 
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
 is_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 caption_is() { [ "$(caption_of "$1")" = "$2" ]; }
@@ -55,12 +37,6 @@ muted() { [ "$(pactl get-sink-mute gamebox_null 2>/dev/null)" = "Mute: yes" ]; }
 unmuted() { [ "$(pactl get-sink-mute gamebox_null 2>/dev/null)" = "Mute: no" ]; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
-# frame_of W: the window manager's frame widths "left right top bottom" (0 0 0 0 without a frame).
-frame_of() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
-}
 # outer_rect W: "left top width height" of the window with its frame, in screen coordinates.
 outer_rect() {
   local x y w h l r t b
@@ -183,14 +159,10 @@ fi
 start_sound || finish
 start_portal || finish
 export PULSE_SERVER
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
-mkdir -p "$E2E_TMP/bin"
-cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe"
-(cd "$E2E_TMP/bin" && exec ./demo_2.0.exe) >"$E2E_TMP/launcher.log" 2>&1 &
-LAUNCHER_PID=$!
-E2E_PIDS+=("$LAUNCHER_PID"); E2E_NAMES+=(launcher)
+install_recording_opener
+install_launcher demo_2.0.exe >/dev/null
+e2e_spawn launcher env -C "$E2E_TMP/bin" ./demo_2.0.exe
+LAUNCHER_PID=$E2E_LAST_PID
 
 # The lobby: the visible window titled BoxTitle of the lobby's size (the tray icon has the title too).
 find_lobby() {

@@ -19,6 +19,8 @@ import tempfile
 import threading
 import time
 
+from e2e_wait import poll
+
 DISPLAY = ":57"
 SCREEN = (1280, 1024)
 TIMEOUT = 10.0  # seconds for any one awaited condition
@@ -35,14 +37,7 @@ def check(condition, what):
 
 def wait_for(predicate, what, timeout=TIMEOUT, interval=0.05):
     """Polls predicate until it gives a true value, for at most `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError("timed out waiting for " + what)
-        time.sleep(interval)
+    return poll(predicate, what, timeout, interval)
 
 
 def run(*args, check_rc=True):
@@ -338,30 +333,27 @@ def test_hyperlink(p):
     away = (L + 400, T + 300)
     run("xdotool", "mousemove", *map(str, away))
     colour = lambda: closest_text_colour(shot("link"), rect, colours, background)
+
+    def check_colour_becomes(name, what):
+        """A check that the link turns to the colour `name` within 5 s; a failure names the colour seen."""
+        try:
+            wait_for(lambda: colour() == name, name + " colour", 5)
+            check(True, what)
+        except TimeoutError:
+            check(False, "%s (%s)" % (what, colour()))
+
     check(wait_for(lambda: colour() == "normal", "link drawn", 5), "a link shows its address in blue")
     run("xdotool", "mousemove", str(rect[0] + 92), str(rect[1] + 10))
-    try:
-        wait_for(lambda: colour() == "hover", "hover colour", 5)
-        check(True, "the pointer over the link: the mouse-over colour")
-    except TimeoutError:
-        check(False, "the pointer over the link: the mouse-over colour (%s)" % colour())
+    check_colour_becomes("hover", "the pointer over the link: the mouse-over colour")
     run("xdotool", "click", "1")
     p.expect(r"^open http://example\.com/ failed$")
     run("xdotool", "mousemove", *map(str, away))
-    try:
-        wait_for(lambda: colour() == "normal", "normal colour", 5)
-        check(True, "a failed open leaves the link blue")
-    except TimeoutError:
-        check(False, "a failed open leaves the link blue (%s)" % colour())
+    check_colour_becomes("normal", "a failed open leaves the link blue")
     p.command("opens yes")
     run("xdotool", "mousemove", str(rect[0] + 92), str(rect[1] + 10), "click", "1")
     p.expect(r"^open http://example\.com/ ok$")
     run("xdotool", "mousemove", *map(str, away))
-    try:
-        wait_for(lambda: colour() == "opened", "opened colour", 5)
-        check(True, "an opened link turns dark red")
-    except TimeoutError:
-        check(False, "an opened link turns dark red (%s)" % colour())
+    check_colour_becomes("opened", "an opened link turns dark red")
     shot("link-opened")
 
 

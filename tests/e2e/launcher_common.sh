@@ -1,6 +1,6 @@
-# Helpers of the launcher's end-to-end tests (launcher_test.sh, launcher_first_run_test.sh):
-# check counting, the launcher's windows as the X server shows them, the tray icon and its menu.
-# Source it after lib.sh.
+# Helpers of the launcher's end-to-end tests (the tests that drive the lobby and the tray): the
+# lobby's click points, start-up to the lobby, the close choice and the exit question, the
+# launcher's windows as the X server shows them, the tray icon and its menu. It sources lib.sh.
 #
 # LAUNCHER_SHOTS=DIR keeps a copy of every screenshot in DIR (the run's folder is removed at the end).
 
@@ -14,32 +14,14 @@ SCREEN_W=1280 SCREEN_H=1024
 HOTKEY_HINT="快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示"
 CREATION_HINT="$(printf '%21s' '')$HOTKEY_HINT"
 TITLE_HINT="$(printf '%20s' '')$HOTKEY_HINT"
-
-PASSED=0 FAILED=0
-
-# check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-
-# require DESCRIPTION CMD...: a check that later steps depend on; on failure the test ends here.
-require() {
-  check "$@" || { echo "(stopping: later steps depend on this)"; finish; }
-}
-
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ] && exit 0
-  exit 1
-}
-
-# equals EXPECTED ACTUAL: string equality that shows both sides when they differ.
-equals() {
-  [ "$1" = "$2" ] && return 0
-  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
-}
+# Click points, relative to their window: the lobby's picture buttons and first game card, and the
+# buttons of the close choice 关闭.
+REFRESH_BUTTON="758 594"     # 刷新按钮 at 714, 584, 89 x 20
+CLOSE_BUTTON="790 9"         # 关闭按钮 at 775, 0, 30 x 19
+SNAKE_CARD="135 146"         # the first game's picture in the lobby page
+CHOICE_CANCEL="64 85"        # 取消 at 24, 70, 80 x 30
+CHOICE_EXIT="174 85"         # 退出程序 at 124, 70, 100 x 30
+CHOICE_TO_TRAY="298 85"      # 最小化到托盘 at 248, 70, 100 x 30
 
 # never_within SECS CMD: polls CMD for SECS seconds; succeeds when CMD never succeeded. Used only
 # for the few things that must not happen (a request that must not come, a window that must not
@@ -80,17 +62,8 @@ start_desktop() {
   start_tray
 }
 
-# install_launcher NAME: a copy of the program under the name NAME (the name selects the site).
-install_launcher() {
-  mkdir -p "$E2E_TMP/bin"
-  cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/$1"
-  echo "$E2E_TMP/bin/$1"
-}
-
 # --- windows ------------------------------------------------------------------------------
 
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
 position_of() {
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'
 }
@@ -132,6 +105,56 @@ wait_for_exit() {
   EXIT_CODE=""
   wait_for "! kill -0 $1" "$2" || return 1
   wait "$1" 2>/dev/null; EXIT_CODE=$?
+}
+
+# wait_for_lobby PID SECS [SITE]: waits for the process's mapped lobby window of SITE (default demo)
+# and sets LOBBY to its id.
+wait_for_lobby() {
+  LOBBY=""
+  wait_for "mapped_window_of $1 $LOBBY_SIZE '^${3:-demo}'" "$2" || return 1
+  LOBBY=$(mapped_window_of "$1" "$LOBBY_SIZE" "^${3:-demo}")
+  return 0
+}
+
+# start_to_lobby NAME SECS CMD...: starts CMD as NAME (see e2e_spawn) and requires that its demo lobby
+# comes up within SECS seconds. Sets LAUNCHER_PID, LAUNCHER_LOG (its output) and LOBBY.
+start_to_lobby() {
+  local name=$1 secs=$2; shift 2
+  e2e_spawn "$name" "$@"
+  LAUNCHER_PID=$E2E_LAST_PID LAUNCHER_LOG="$E2E_TMP/$name.log"
+  require "the lobby comes up" wait_for_lobby "$LAUNCHER_PID" "$secs"
+}
+
+# open_close_choice PID LOBBY: a click on the lobby's 关闭按钮; waits (10 s) for the process's
+# window 关闭 and sets CHOICE. Fails when 关闭 does not come.
+open_close_choice() {
+  CHOICE=""
+  xdotool mousemove --window "$2" $CLOSE_BUTTON click 1
+  wait_for "visible_titled $1 '^关闭\$'" 10 || return 1
+  CHOICE=$(visible_titled "$1" '^关闭$')
+  return 0
+}
+
+# pick_close_choice X Y: waits (5 s) for the close choice to have the focus, as a person waits for a
+# box before clicking it, then clicks X, Y in it (one of the CHOICE_* points).
+pick_close_choice() {
+  wait_active "$CHOICE" 5
+  click_in "$CHOICE" "$1" "$2"
+}
+
+# wait_for_question PID: waits (10 s) for the process's message box 信息： and sets QUESTION.
+wait_for_question() {
+  QUESTION=""
+  wait_for "visible_titled $1 '^信息：\$'" 10 || return 1
+  QUESTION=$(visible_titled "$1" '^信息：$')
+  return 0
+}
+
+# click_question_ok: a click on OK, the left button of the question's row.
+click_question_ok() {
+  local size
+  size=$(size_of "$QUESTION")
+  click_in "$QUESTION" $((${size%x*} / 4)) $((${size#*x} - 20))
 }
 
 # --- tray ---------------------------------------------------------------------------------

@@ -22,14 +22,6 @@ PORTAL_LOOKUP_HOST=$GAMEBOX_SITE_LOOKUP_HOST PORTAL_PROXY=$http_proxy
 TRAY_BASELINE=$(tray_icon_count)
 launcher=$(install_launcher demo_2.0.exe)
 
-# The window-relative click points of the lobby's picture buttons and the close choice's buttons.
-REFRESH_BUTTON="758 594"     # 刷新按钮 at 714, 584, 89 x 20
-CLOSE_BUTTON="790 9"         # 关闭按钮 at 775, 0, 30 x 19
-SNAKE_CARD="135 146"         # the first game's picture in the lobby page
-CHOICE_CANCEL="64 85"        # 取消 at 24, 70, 80 x 30
-CHOICE_EXIT="174 85"         # 退出程序 at 124, 70, 100 x 30
-CHOICE_TO_TRAY="298 85"      # 最小化到托盘 at 248, 70, 100 x 30
-
 # progress_bar_drawn FILE X,Y: the splash at X,Y shows its blue progress bar (at 63, 145, 260 x 10;
 # its grey block covers one of the two points at most).
 progress_bar_drawn() {
@@ -157,12 +149,10 @@ shot game.png
 echo "--- the tray menu's exit while a game is open asks first"
 require "a right click on the tray icon opens the menu" open_tray_menu "$pid"
 pick_tray_menu_item 2
-require "the exit question appears" wait_for "visible_titled $pid '^信息：\$'" 10
-question=$(visible_titled "$pid" '^信息：$')
-require "the question has the focus" wait_active "$question" 5
+require "the exit question appears" wait_for_question "$pid"
+require "the question has the focus" wait_active "$QUESTION" 5
 shot exit-question.png
-qsize=$(size_of "$question")
-click_in "$question" $(( ${qsize%x*} / 4 )) $(( ${qsize#*x} - 20 ))   # OK, the left button
+click_question_ok
 check "OK ends the program" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "and its tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASELINE ]" 5
@@ -171,29 +161,21 @@ export GAMEBOX_SITE_LOOKUP_HOST=$PORTAL_LOOKUP_HOST http_proxy=$PORTAL_PROXY
 
 # ============ 2. the close choice ============
 echo "--- the close choice"
-e2e_spawn launcher2 "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher2 20 "$launcher"
+pid=$LAUNCHER_PID lobby=$LOBBY
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 
-# open_close_choice: a click on 关闭按钮; waits for the "关闭" window and sets CHOICE.
-open_close_choice() {
-  CHOICE=""
-  xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-  wait_for "visible_titled $pid '^关闭\$'" 10 || return 1
-  CHOICE=$(visible_titled "$pid" '^关闭$')
-  wait_active "$CHOICE" 5
-}
+# focused_close_choice: a click on 关闭按钮; waits for the "关闭" window (sets CHOICE) and its focus.
+focused_close_choice() { open_close_choice "$pid" "$lobby" && wait_active "$CHOICE" 5; }
 
-require "a click on 关闭按钮 opens the window 关闭" open_close_choice
+require "a click on 关闭按钮 opens the window 关闭" focused_close_choice
 check "关闭 is a tool window (no taskbar button)" eval "xprop -id $CHOICE _NET_WM_WINDOW_TYPE _NET_WM_STATE | grep -q SKIP_TASKBAR"
 shot close-choice.png
 click_in "$CHOICE" $CHOICE_CANCEL
 check "取消 closes it" wait_for "! is_mapped $CHOICE" 5
 check "and the lobby stays shown" is_mapped "$lobby"
 
-require "关闭按钮 again" open_close_choice
+require "关闭按钮 again" focused_close_choice
 click_in "$CHOICE" $CHOICE_TO_TRAY
 check "最小化到托盘 unmaps the lobby" wait_for "! is_mapped $lobby" 5
 check "and closes the window 关闭" eval "! is_mapped $CHOICE"
@@ -205,7 +187,7 @@ tray_double_click
 check "a double-click on the tray icon brings the lobby back" wait_for "is_mapped $lobby" 5
 check "in its place" equals "234,210" "$(position_of "$lobby")"
 
-require "关闭按钮, 最小化到托盘 once more" open_close_choice
+require "关闭按钮, 最小化到托盘 once more" focused_close_choice
 click_in "$CHOICE" $CHOICE_TO_TRAY
 require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
 require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
@@ -216,7 +198,7 @@ pick_tray_menu_item 0
 check "显示程序窗口 brings the lobby back" wait_for "is_mapped $lobby" 5
 check "the menu is gone" wait_for "! is_mapped $TRAY_MENU" 5
 
-require "关闭按钮 for the last time" open_close_choice
+require "关闭按钮 for the last time" focused_close_choice
 click_in "$CHOICE" $CHOICE_EXIT
 check "退出程序 ends the program without a question" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
@@ -224,9 +206,8 @@ check "and the tray icon is gone" wait_for "[ \$(tray_icon_count) -eq $TRAY_BASE
 
 # ============ 3. 退出游戏盒子 with no game open ============
 echo "--- the tray menu's exit with no game open"
-e2e_spawn launcher3 "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
+start_to_lobby launcher3 20 "$launcher"
+pid=$LAUNCHER_PID
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
 pick_tray_menu_item 2

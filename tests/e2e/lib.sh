@@ -200,11 +200,75 @@ start_portal() {
   export no_proxy="" NO_PROXY=""
 }
 
+# install_launcher NAME: copies the built program ($GAMEBOX_EXE) to $E2E_TMP/bin/NAME (the name
+# selects the site) and prints that path.
+install_launcher() {
+  mkdir -p "$E2E_TMP/bin"
+  cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/$1" || return 1
+  echo "$E2E_TMP/bin/$1"
+}
+
+# install_recording_opener: makes a recording stand-in the default browser of this run's desktop;
+# every address it is asked to open is appended as a line to GAMEBOX_OPENED_LOG (exported, emptied).
+install_recording_opener() {
+  export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
+  : >"$GAMEBOX_OPENED_LOG"
+  "$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+}
+
 # portal_lobby_address SITE [TID] [TIME] [KEY]: a correctly signed lobby address for SITE.
 portal_lobby_address() {
   local site=$1 tid=${2:-0123456789abcdef} time=${3:-$(date +%s)} key=${4:-$GAMEBOX_SIGNING_KEY} sign
   sign=$(printf '%s' "$tid$site$key$time" | md5sum | cut -d' ' -f1)
   echo "http://www.$site.com/client/index_2_0.asp?tid=$tid&time=$time&sign=$sign&version=2.0"
+}
+
+# --- counted checks -------------------------------------------------------------------------
+# A test prints one line per check and "N passed, M failed" last; it fails when any check failed.
+#
+#   check "the lobby comes up" wait_for "..." 20   # counts, goes on either way
+#   require "the portal starts" start_portal       # counts; on failure the test ends here
+#   finish                                         # the summary line, exit 0 or 1
+
+PASSED=0 FAILED=0
+
+# check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
+check() {
+  local what=$1; shift
+  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
+  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
+}
+
+# require DESCRIPTION CMD...: a check that later steps depend on; on failure the test ends here.
+require() {
+  check "$@" || { echo "(stopping: later steps depend on this)"; finish; }
+}
+
+# finish: prints "N passed, M failed"; exits 0 when no check failed, 1 otherwise.
+finish() {
+  echo "$PASSED passed, $FAILED failed"
+  [ "$FAILED" -eq 0 ] && exit 0
+  exit 1
+}
+
+# equals EXPECTED ACTUAL: string equality that shows both sides when they differ.
+equals() {
+  [ "$1" = "$2" ] && return 0
+  e2e_log "expected: [$1]"; e2e_log "  actual: [$2]"; return 1
+}
+
+# --- what the X server shows of a window ----------------------------------------------------
+
+# is_mapped ID / is_unmapped ID: the window is viewable / exists and is unmapped.
+is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
+# size_of ID: "WxH", the window's size without the window manager's frame.
+size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
+# frame_of ID: the window manager's frame widths "left right top bottom" (0 0 0 0 without a frame).
+frame_of() {
+  local e
+  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
 }
 
 # screenshot FILE: the whole screen as a picture (the format follows FILE's extension).

@@ -32,17 +32,12 @@ cat >"$E2E_TMP/pages/lobby.html" <<'PAGE'
 PAGE
 require "the demo portal starts" start_portal --pages "$E2E_TMP/pages"
 launcher=$(install_launcher demo_2.0.exe)
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+install_recording_opener
 
 BLANK="250 190" OPEN="600 190" OTHERS="250 340"
 
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page has loaded" wait_for_log 'mark=load ' 15
 windows_before=$(mapped_windows "$pid" | wc -l)
 new_window() { [ "$(mapped_windows "$pid" | wc -l)" -gt "$windows_before" ]; }

@@ -13,25 +13,16 @@ require "the screen :74 with openbox and no tray comes up" eval 'start_display 7
 require "the demo portal starts" start_portal
 launcher=$(install_launcher demo_2.0.exe)
 
-CLOSE_BUTTON="790 9"     # 关闭按钮 at 775, 0, 30 x 19
-CHOICE_TO_TRAY="298 85"  # 最小化到托盘 at 248, 70, 100 x 30
-
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page has loaded" wait_for_log 'mark=load ' 15
 
 in_client_list() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '%#x' "$lobby")"; }
 iconified() { xprop -id "$lobby" _NET_WM_STATE WM_STATE | grep -qE '_NET_WM_STATE_HIDDEN|window state: Iconic'; }
 
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "a click on 关闭按钮 opens the window 关闭" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
-check "最小化到托盘 closes the window 关闭" wait_for "! is_mapped $choice" 5
+require "a click on 关闭按钮 opens the window 关闭" open_close_choice "$pid" "$lobby"
+pick_close_choice $CHOICE_TO_TRAY
+check "最小化到托盘 closes the window 关闭" wait_for "! is_mapped $CHOICE" 5
 check "and iconifies the lobby (no tray to hide it in)" wait_for iconified 5
 check "the lobby stays in the window manager's client list (its taskbar button)" in_client_list
 check "standard error says why it was minimised" \

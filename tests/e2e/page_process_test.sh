@@ -16,7 +16,6 @@ require "the screen :71 with openbox and trayer comes up" start_desktop 71
 require "the demo portal starts" start_portal
 launcher=$(install_launcher demo_2.0.exe)
 
-SNAKE_CARD="135 146"   # the first game's picture in the lobby page
 LOBBY_PAGE='GET http://www\.demo\.com/client/index_2_0\.asp\?.* lobby=valid '
 GAME_PAGE='GET http://www\.demo\.com/go\.asp\?game=snake '
 HINT_SEARCH="快捷键:F5刷新游戏"

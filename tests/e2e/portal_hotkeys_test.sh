@@ -20,27 +20,6 @@ HINT_SEARCH="快捷键:F5刷新游戏"
 CARD_X=135 CARD_Y=189
 SHORTCUTS="f5=F5 f11=F11 ctrl-f11=CTRL+F11 escape=Escape"
 
-PASSED=0 FAILED=0
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
-}
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit $?
-}
-require() { check "$@" || { echo "(stopping: later steps depend on this)"; finish; }; }
-
-frame_of() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-  [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
-}
-size_of() { xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
-is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-is_unmapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
 full_screen() { [ "$(frame_of "$1")" = "0 0 0 0" ] && [ "$(size_of "$1")" = "${SCREEN_W}x$SCREEN_H" ]; }
 framed() { [ "$(frame_of "$1")" != "0 0 0 0" ]; }
 portal_press() {
@@ -69,10 +48,8 @@ start_program() {
   FAKE_PORTAL_PID=$E2E_LAST_PID
   wait_for "grep -q READY '$E2E_TMP/$name-fake-portal.log'" 10 || return 1
   LAUNCHER_LOG="$E2E_TMP/$name-launcher.log"
-  (cd "$E2E_TMP/bin" && WAYLAND_DISPLAY=wayland-gamebox-test XDG_SESSION_TYPE=wayland GAMEBOX_LOG=1 \
-    exec ./demo_2.0.exe) >"$LAUNCHER_LOG" 2>&1 &
-  E2E_LAST_PID=$!
-  E2E_PIDS+=("$E2E_LAST_PID"); E2E_NAMES+=("$name-launcher")
+  e2e_spawn "$name-launcher" env -C "$E2E_TMP/bin" WAYLAND_DISPLAY=wayland-gamebox-test XDG_SESSION_TYPE=wayland \
+    GAMEBOX_LOG=1 ./demo_2.0.exe
   LAUNCHER_PID=$E2E_LAST_PID
   wait_for "xdotool search --all --onlyvisible --pid $LAUNCHER_PID --name '^$BOX_TITLE\$'" 30 || return 1
   local lobby
@@ -91,8 +68,7 @@ e2e_init
 start_display "$DISPLAY_NUMBER" || finish
 start_wm || finish
 start_portal || finish
-mkdir -p "$E2E_TMP/bin"
-cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe" || finish
+install_launcher demo_2.0.exe >/dev/null || finish
 
 # --- the portal binds the keys ---------------------------------------------------------------
 

@@ -18,10 +18,6 @@ TRAY_BASELINE=$(tray_icon_count)
 launcher=$(install_launcher demo_2.0.exe)
 other=$(install_launcher other_2.0.exe)
 
-CLOSE_BUTTON="790 9"     # 关闭按钮 at 775, 0, 30 x 19
-CHOICE_TO_TRAY="298 85"  # 最小化到托盘 at 248, 70, 100 x 30
-SNAKE_CARD="135 146"     # the first game's picture in the lobby page
-
 lookups() { grep -Ec "lookup=$1( |\$)" "$PORTAL_LOG"; }
 
 # The demo site's socket: named from the MD5 of its key.
@@ -37,16 +33,11 @@ second_start() {
 
 # ============ 1. the lobby in the tray ============
 echo "--- a second start brings the lobby back from the tray"
-e2e_spawn launcher "$launcher"
-pid=$E2E_LAST_PID
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 20
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 20 "$launcher"
+pid=$LAUNCHER_PID lobby=$LOBBY
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "the window 关闭 opens" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
+require "the window 关闭 opens" open_close_choice "$pid" "$lobby"
+pick_close_choice $CHOICE_TO_TRAY
 require "最小化到托盘 unmaps the lobby" wait_for "! is_mapped $lobby" 5
 check "the site's socket is in the runtime folder" test -S "$DEMO_SOCKET"
 

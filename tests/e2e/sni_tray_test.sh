@@ -113,21 +113,12 @@ require "xfce4-panel's systray registers the StatusNotifier watcher and a host" 
 require "the demo portal starts" start_portal
 check "the panel shows no icon before the launcher runs" eval '! yellow_in_panel sni-empty.png'
 start_sound || true
-export GAMEBOX_OPENED_LOG="$E2E_TMP/opened.log"
-: >"$GAMEBOX_OPENED_LOG"
-"$E2E_ROOT/tests/fixtures/recording-opener/install" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+install_recording_opener
 launcher=$(install_launcher demo_2.0.exe)
 
-CLOSE_BUTTON="790 9"     # 关闭按钮 at 775, 0, 30 x 19
-CHOICE_TO_TRAY="298 85"  # 最小化到托盘 at 248, 70, 100 x 30
-SNAKE_CARD="135 146"     # the first game's picture in the lobby page
-
 echo "--- the item"
-e2e_spawn launcher env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 30
-lobby=$(mapped_window_of "$pid" "$LOBBY_SIZE" '^demo')
+start_to_lobby launcher 30 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG lobby=$LOBBY
 require "the lobby page has loaded" wait_for_log 'mark=load ' 15
 require "the item is registered with the watcher under the process's own bus name" wait_for "item_of $pid" 10
 ITEM=$(item_of "$pid")
@@ -149,33 +140,27 @@ check "the panel shows the icon (its yellow paw in the panel's strip)" wait_for 
 convert "$E2E_TMP/sni-panel.png" -crop 320x40+0+0 +repage "$E2E_TMP/sni-panel-corner.png" 2>/dev/null
 [ -n "${LAUNCHER_SHOTS:-}" ] && cp "$E2E_TMP/sni-panel-corner.png" "$LAUNCHER_SHOTS/" 2>/dev/null
 
+# lobby_to_tray_again: 关闭按钮 and 最小化到托盘 once more; the lobby must be hidden after it.
+lobby_to_tray_again() {
+  require "关闭按钮 again" open_close_choice "$pid" "$lobby"
+  pick_close_choice $CHOICE_TO_TRAY
+  require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+}
+
 echo "--- Activate brings the lobby back from the tray"
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "a click on 关闭按钮 opens the window 关闭" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
+require "a click on 关闭按钮 opens the window 关闭" open_close_choice "$pid" "$lobby"
+pick_close_choice $CHOICE_TO_TRAY
 check "最小化到托盘 hides the lobby (the panel holds its icon)" wait_for "! is_mapped $lobby" 5
 item_call Activate 0 0 >/dev/null
 check "Activate brings it back" wait_for "is_mapped $lobby" 5
 
 echo "--- a click on the icon in the panel"
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
-require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+lobby_to_tray_again
 if paw=$(paw_position sni-panel.png); then
   xdotool mousemove ${paw% *} ${paw#* } click 1
   check "a left click on the panel's icon (the host's Activate) brings the lobby back" wait_for "is_mapped $lobby" 5
   # A right click: the host shows the exported menu itself; its first item shows the window.
-  xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-  require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-  choice=$(visible_titled "$pid" '^关闭$')
-  wait_active "$choice" 5
-  click_in "$choice" $CHOICE_TO_TRAY
-  require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+  lobby_to_tray_again
   xdotool mousemove ${paw% *} ${paw#* } click 3
   if wait_for "host_menu_window" 10; then
     menu=$(host_menu_window)
@@ -207,12 +192,7 @@ read -r -a ids < <(grep -oE "\(([0-9]+), \{[^}]*'label'" <<<"$layout" | grep -oE
 check "each item has an id" equals 3 "${#ids[@]}"
 click_item() { menu_call Event "${ids[$1]}" clicked '<0>' 0 >/dev/null; }
 
-xdotool mousemove --window "$lobby" $CLOSE_BUTTON click 1
-require "关闭按钮 again" wait_for "visible_titled $pid '^关闭\$'" 10
-choice=$(visible_titled "$pid" '^关闭$')
-wait_active "$choice" 5
-click_in "$choice" $CHOICE_TO_TRAY
-require "the lobby is hidden again" wait_for "! is_mapped $lobby" 5
+lobby_to_tray_again
 click_item 0
 check "显示程序窗口 brings the lobby back" wait_for "is_mapped $lobby" 5
 click_item 1
@@ -244,11 +224,9 @@ check "the panel shows the icon again" wait_for "yellow_in_panel sni-panel-again
 
 echo "--- 退出游戏盒子 with the game open"
 click_item 2
-require "the exit question appears" wait_for "visible_titled $pid '^信息：\$'" 10
-question=$(visible_titled "$pid" '^信息：$')
-wait_active "$question" 5
-qsize=$(size_of "$question")
-click_in "$question" $((${qsize%x*} / 4)) $((${qsize#*x} - 20))  # OK, the left button
+require "the exit question appears" wait_for_question "$pid"
+wait_active "$QUESTION" 5
+click_question_ok
 check "OK ends the program" wait_for_exit "$pid" 10
 check "with exit code 0" equals 0 "$EXIT_CODE"
 check "the item is gone from the watcher" wait_for "! registered_items | grep -q 'StatusNotifierItem-$pid-'" 5
@@ -257,10 +235,8 @@ echo "--- a session bus with no watcher, and trayer: the XEmbed icon"
 e2e_stop "$PANEL_PID"
 wait_for "! host_registered" 10
 require "trayer starts" start_tray
-e2e_spawn launcher2 env GAMEBOX_LOG=1 "$launcher"
-pid=$E2E_LAST_PID
-log="$E2E_TMP/launcher2.log"
-require "the lobby comes up" wait_for "mapped_window_of $pid $LOBBY_SIZE '^demo'" 30
+start_to_lobby launcher2 30 env GAMEBOX_LOG=1 "$launcher"
+pid=$LAUNCHER_PID log=$LAUNCHER_LOG
 check "the icon is in trayer" wait_for "[ \$(tray_icon_count) -gt 0 ]" 10
 check "standard error says it is an XEmbed icon" wait_for_log '^gamebox: tray: an XEmbed icon' 5 "$log"
 if open_tray_menu "$pid"; then
