@@ -233,8 +233,9 @@ portal_lobby_address() {
 PASSED=0 FAILED=0
 
 # check DESCRIPTION CMD...: runs CMD; counts and prints the outcome; returns CMD's result.
+# CHECK_PREFIX, when set, goes before each description (a table test names its row so).
 check() {
-  local what=$1; shift
+  local what=${CHECK_PREFIX:-}$1; shift
   if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $what"; return 0; fi
   FAILED=$((FAILED + 1)); echo "FAIL  $what"; return 1
 }

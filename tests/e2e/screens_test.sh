@@ -27,17 +27,6 @@ HINT_SEARCH="快捷键:F5刷新游戏"
 CARD_X=135 CARD_Y=189     # the lobby page's first game card, logical pixels of the lobby's client area
 ROUND_TRIPS=5
 
-PASSED=0 FAILED=0
-check() {
-  local what=$1; shift
-  if "$@"; then PASSED=$((PASSED + 1)); echo "ok    $ROW: $what"; return 0; fi
-  FAILED=$((FAILED + 1)); echo "FAIL  $ROW: $what"; return 1
-}
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit $?
-}
 # grab FILE [W]: a picture of W's client area, or of the whole screen. Under weston the X server
 # (XWayland) has no picture of its own: the compositor's output window on the host display has.
 grab() {
@@ -237,7 +226,7 @@ start_weston() {
 }
 
 run_row() {
-  ROW=$1 DISPLAY_NUMBER=$2 SCREEN_W=$3 SCREEN_H=$4 SCALE=$5 DESKTOP=${6:-openbox}
+  ROW=$1 CHECK_PREFIX="$1: " DISPLAY_NUMBER=$2 SCREEN_W=$3 SCREEN_H=$4 SCALE=$5 DESKTOP=${6:-openbox}
   local pid splash lobby game i normal
   HOST_DISPLAY=""
   e2e_init
