@@ -2,7 +2,8 @@
 # The Linux launcher on a desktop with no notification area (:74, openbox alone), against the
 # demo portal: 最小化到托盘 minimises the lobby instead of hiding it, so the window manager still
 # lists it and activating it brings it back; a tray started later gets the launcher's icon, and
-# the tray menu's 退出游戏盒子 ends the program. Prints "N passed, M failed" last.
+# the tray menu's 退出游戏盒子 ends the program. Prints "N passed, M failed" last; E2E_KEEP=1 keeps
+# its screenshots (minimised.png, activated.png, tray-later.png).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/launcher_common.sh"
@@ -28,13 +29,16 @@ check "the lobby stays in the window manager's client list (its taskbar button)"
 check "standard error says why it was minimised" \
   wait_for_log '^gamebox: the lobby was minimised, not hidden: no tray is available$' 5 "$log"
 check "the process keeps running" kill -0 "$pid"
+screenshot "$E2E_TMP/minimised.png"
 
 xdotool windowactivate "$lobby" 2>/dev/null
 check "activating it from the window list brings the lobby back" wait_for "is_mapped $lobby && ! iconified" 5
+screenshot "$E2E_TMP/activated.png"
 
 echo "--- a tray started later"
 require "trayer starts" start_tray
 check "the launcher's icon appears in it" wait_for "[ \$(tray_icon_count) -gt 0 ]" 10
+screenshot "$E2E_TMP/tray-later.png"
 if [ "$(tray_icon_count)" -gt 0 ]; then
   plug=$(xwininfo -children -id "$(tray_icon)" | awk '/^ +0x/ {print $1; exit}')
   check "the icon is the launcher's (its window is titled $LOBBY_TITLE)" equals "$LOBBY_TITLE" "$(title_of "$plug")"
