@@ -23,32 +23,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-// Escapes the characters that could end the attribute or start markup. A plain host
-// name holds none of them and passes unchanged.
-std::string EscapeForHtmlAttribute(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) {
-      // A two-byte character: its trail byte (0x40 and up) is never markup. A lead byte
-      // before a lower byte is no character, and a browser reads that byte as itself.
-      out += text[i];
-      out += text[++i];
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&#39;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::string AppDataFolder(platform::Shell& shell) { return shell.SpecialFolderPath(platform::SpecialFolder::AppData); }
 std::string DesktopFolder(platform::Shell& shell) { return shell.SpecialFolderPath(platform::SpecialFolder::Desktop); }
 
@@ -76,7 +50,7 @@ InstallPathSet InstallPaths(std::string_view run_directory, std::string_view exe
 }
 
 std::string HomePageContent(std::string_view official_host) {
-  return Join({kHomePagePrefix, EscapeForHtmlAttribute(official_host), kHomePageSuffix});
+  return Join({kHomePagePrefix, text::HtmlEscaped(official_host), kHomePageSuffix});
 }
 
 std::string SettingsFileContent(const platform::Settings& settings, std::string_view line_end) {

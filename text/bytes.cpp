@@ -62,4 +62,21 @@ Bytes ReplaceAll(std::string_view haystack, std::string_view from, std::string_v
 
 Bytes FirstBytes(std::string_view text, std::size_t count) { return Bytes(text.substr(0, count)); }
 
+Bytes HtmlEscaped(std::string_view text) {
+  Bytes out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\0': break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace gamebox::text

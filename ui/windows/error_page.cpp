@@ -1,28 +1,10 @@
 #include "ui/windows/error_page.h"
 
+#include "text/bytes.h"
 #include "text/system_texts.h"
 
 namespace gamebox::ui {
 namespace {
-
-// Escapes for both text and quoted attribute values. GBK's trail bytes are 0x40 and
-// above, so none of these ASCII signs is ever half of a two-byte character.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\0': break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -66,16 +48,17 @@ const std::string& LoadFailureReason(LoadFailure why) {
 
 std::string LoadErrorPage(std::string_view site_title, LoadFailure why, std::string_view address) {
   const text::SystemTexts& t = text::Texts();
-  const std::string title = Escaped(site_title);
+  const std::string title = text::HtmlEscaped(site_title);
   std::string page =
       "<!DOCTYPE html><html><head>"
       // Nothing runs and nothing is fetched: the page is the program's own.
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
       "<title>" +
       title + "</title><style>" + kStyle + "</style></head><body><header>" + title + "</header><main><h1>" +
-      Escaped(t.load_failed_heading) + "</h1><p>" + Escaped(LoadFailureReason(why)) + "</p>";
+      text::HtmlEscaped(t.load_failed_heading) + "</h1><p>" + text::HtmlEscaped(LoadFailureReason(why)) + "</p>";
   if (IsReloadable(address)) {
-    page += "<a class=\"reload\" href=\"" + Escaped(address) + "\">" + Escaped(t.load_failed_reload) + "</a>";
+    page += "<a class=\"reload\" href=\"" + text::HtmlEscaped(address) + "\">" +
+            text::HtmlEscaped(t.load_failed_reload) + "</a>";
   }
   page += "</main></body></html>";
   return page;
