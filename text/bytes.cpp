@@ -72,7 +72,6 @@ Bytes HtmlEscaped(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      case '\0': break;
       default: out.push_back(c);
     }
   }

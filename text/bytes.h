@@ -31,8 +31,8 @@ Bytes ReplaceAll(std::string_view haystack, std::string_view from, std::string_v
 // at the cut may be split.
 Bytes FirstBytes(std::string_view text, std::size_t count);
 
-// The text with & < > " ' escaped for HTML, in text and in quoted attribute values, and
-// NUL bytes dropped. A two-byte character's second byte is 0x40 and up, never one of
+// The text with & < > " ' escaped for HTML, in text and in quoted attribute values; every
+// other byte as it is. A two-byte character's second byte is 0x40 and up, never one of
 // these signs, so the escapes never split a character.
 Bytes HtmlEscaped(std::string_view text);
 

@@ -54,9 +54,9 @@ TEST(BytesTest, FirstBytes) {
 
 TEST(BytesTest, HtmlEscapedLeavesTwoByteCharactersWhole) {
   EXPECT_EQ(HtmlEscaped("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
-  // 游戏 in GBK, a lead byte before "<", and a NUL byte.
+  // 游戏 in GBK, a lead byte before "<", and a NUL byte, kept.
   EXPECT_EQ(HtmlEscaped("\xd3\xce\xcf\xb7\x81<x"), "\xd3\xce\xcf\xb7\x81&lt;x");
-  EXPECT_EQ(HtmlEscaped(std::string_view("a\0b", 3)), "ab");
+  EXPECT_EQ(HtmlEscaped(std::string_view("a\0b", 3)), std::string_view("a\0b", 3));
   EXPECT_EQ(HtmlEscaped(""), "");
 }
 
