@@ -100,12 +100,25 @@ wait_for() {
   done
 }
 
+# wait_for_output CMD TIMEOUT: as wait_for, and prints what CMD printed the time it succeeded, so
+# a window that is up only briefly is named by the very look that saw it.
+wait_for_output() {
+  local cmd=$1 timeout=${2:-10} out
+  local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
+  while :; do
+    if out=$(eval "$cmd" 2>/dev/null); then printf '%s\n' "$out"; return 0; fi
+    if [ "$(date +%s%N)" -ge "$deadline" ]; then
+      e2e_fail "timed out after ${timeout}s waiting for: $cmd"; return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # wait_for_window NAME TIMEOUT: waits for a visible window whose title matches NAME (a regular
 # expression, as xdotool search --name takes it) and prints the first such window's id.
 wait_for_window() {
   local name=$1 timeout=${2:-10}
-  wait_for "xdotool search --onlyvisible --name $(printf '%q' "$name")" "$timeout" || return 1
-  xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1
+  wait_for_output "xdotool search --onlyvisible --name $(printf '%q' "$name") | head -n 1 | grep ." "$timeout"
 }
 
 # wait_for_window_gone NAME TIMEOUT: waits until no visible window's title matches NAME.

@@ -14,7 +14,8 @@
 # the work area (or at its corner when it is too large), the splash, the lobby and the close
 # choice are centred there, the game page reaches the window's bottom edge (a pixel row check),
 # and five F11 round trips bring back the exact geometry. Weston sets no frame extents: its frame
-# is its frame window less the shadow margin that an undecorated window's frame window shows.
+# is its frame window less the shadow margin that an undecorated window's frame window shows
+# (measured on the lobby, which stays up; the splash is up for a second only).
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/screens_test.sh [ROW...]
 #
@@ -64,7 +65,8 @@ client_rect() {
 parent_of() { [ -n "$1" ] && xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ {print $4}'; }
 # Weston's window manager sets no _NET_FRAME_EXTENTS. Its frame window holds the frame and,
 # round it, a shadow margin on every side (none in full screen): the frame is the frame
-# window less that margin, which an undecorated window's frame window shows alone.
+# window less that margin, which an undecorated window's frame window shows alone (the same
+# on all four sides, where a frame has a title bar at the top).
 weston_offsets() {
   local x y w h px py pw ph
   read -r x y w h < <(client_rect "$1")
@@ -79,7 +81,8 @@ weston_shadow_margin() {
 weston_frame_of() {
   local l r t b m=${WESTON_MARGIN:-0}
   read -r l r t b < <(weston_offsets "$1")
-  if [ "$l$r$t$b" = 0000 ]; then echo "0 0 0 0"; else echo "$((l - m)) $((r - m)) $((t - m)) $((b - m))"; fi
+  if [ "$l$r$t$b" = 0000 ] || weston_shadow_margin "$1" >/dev/null; then echo "0 0 0 0"; return; fi
+  echo "$((l - m)) $((r - m)) $((t - m)) $((b - m))"
 }
 outer_rect() {
   local x y w h l r t b
@@ -250,12 +253,8 @@ run_row() {
 
   # The splash: 380 x 250 logical pixels.
   SPLASH_AT="" CHOICE_AT=""
-  if check "the splash appears" wait_for "window_sized $pid $((380 * SCALE))x$((250 * SCALE))" 20; then
-    splash=$(window_sized "$pid" "$((380 * SCALE))x$((250 * SCALE))")
-    if [ "$DESKTOP" = weston ]; then
-      wait_for "weston_shadow_margin $splash" 2 && WESTON_MARGIN=$(weston_shadow_margin "$splash")
-      echo "      weston's shadow margin: ${WESTON_MARGIN:-not seen}"
-    fi
+  splash=$(wait_for_output "window_sized $pid $((380 * SCALE))x$((250 * SCALE))" 20)
+  if check "the splash appears" [ -n "$splash" ]; then
     local splash_centre
     splash_centre=$(centred_rect 380 250)
     check "the splash is centred at $splash_centre" wait_for "near_rect $splash '$splash_centre'" 1
@@ -272,6 +271,11 @@ run_row() {
   check "the lobby appears" wait_for "xdotool search --onlyvisible --name '^$BOX_TITLE\$' >/dev/null && window_sized $pid $((811 * SCALE))x$((604 * SCALE))" 30 || return 1
   lobby=$(window_sized "$pid" "$((811 * SCALE))x$((604 * SCALE))")
   wait_for_log 'mark=load' 20 || return 1
+  if [ "$DESKTOP" = weston ]; then
+    check "weston's shadow margin shows round the lobby" wait_for "weston_shadow_margin $lobby" 5 || return 1
+    WESTON_MARGIN=$(weston_shadow_margin "$lobby")
+    echo "      weston's shadow margin: $WESTON_MARGIN"
+  fi
   local lobby_centre
   lobby_centre=$(centred_rect 811 604)
   check "the lobby is centred at $lobby_centre" wait_for "near_rect $lobby '$lobby_centre'" 2
@@ -338,10 +342,6 @@ TABLE=()
 ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2"
       "wayland 155 1366 768 1 weston")
 wanted=("$@")
-# Under weston the splash's frame window is now and then not seen with its shadow margin in
-# the second the splash is up (one CI run in five), so the Wayland row runs only when asked
-# for (screens_test.sh wayland) until that is mended.
-[ ${#wanted[@]} -gt 0 ] || wanted=(small laptop square hidpi)
 for row in "${ROWS[@]}"; do
   name=${row%% *}
   if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi

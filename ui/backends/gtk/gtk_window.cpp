@@ -518,6 +518,10 @@ void GtkNativeWindow::MapAgainAt(const Rect& outer) {
   // the frame is elsewhere (or the window back in full screen), and it is tried again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     gdk_window_hide(gdk_window);
+    // The toolkit knows the window has left full screen only once the window manager has
+    // said so; until then it would map the window with the full-screen state again.
+    // Withdrawn, the state is the window's own to set.
+    if (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN) gdk_window_unfullscreen(gdk_window);
     PlaceAtNextMap(outer);
     gdk_window_show(gdk_window);
     X11AskForConfigure(gdk_window);
