@@ -48,6 +48,8 @@ endfunction()
 # its own symbols and came 60th, libcrypto ~4 000 of its own at 111th. With these first the loader
 # visits ~60 % fewer libraries (counted from LD_DEBUG=bindings). Only libraries the page engine
 # or libcurl load anyway are named, so nothing more is loaded; one it does not load is left out.
+# The page engine's own processes link the same libraries: those of the names it loads itself
+# go first in their order too (GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES, put in their environment).
 function(gamebox_order_start_libraries target)
   find_library(GAMEBOX_PAGE_ENGINE_LIBRARY NAMES webkit2gtk-4.1)
   find_library(GAMEBOX_CURL_LIBRARY NAMES curl)
@@ -55,9 +57,11 @@ function(gamebox_order_start_libraries target)
   if(NOT GAMEBOX_PAGE_ENGINE_LIBRARY OR NOT GAMEBOX_CURL_LIBRARY OR NOT GAMEBOX_LDD OR CMAKE_CROSSCOMPILING)
     return()
   endif()
-  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_PAGE_ENGINE_LIBRARY} ${GAMEBOX_CURL_LIBRARY}
-                  OUTPUT_VARIABLE loaded ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed)
+  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_PAGE_ENGINE_LIBRARY} OUTPUT_VARIABLE engine_loaded
+                  ERROR_QUIET RESULT_VARIABLE engine_failed)
+  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_CURL_LIBRARY} OUTPUT_VARIABLE curl_loaded
+                  ERROR_QUIET RESULT_VARIABLE curl_failed)
+  if(engine_failed OR curl_failed)
     return()
   endif()
   # By the loader's work they save, most first (one start-up's bindings on Debian 12).
@@ -65,15 +69,25 @@ function(gamebox_order_start_libraries target)
             libepoxy.so.0 libasound.so.2 libunistring.so.2 libdbus-1.so.3 libjavascriptcoregtk-4.1.so.0
             libsqlite3.so.0 libglib-2.0.so.0)
   set(first "")
+  set(engine_first "")
   foreach(name ${names})
     string(REPLACE "." "\\." pattern ${name})
     string(REPLACE "+" "\\+" pattern ${pattern})
-    if(loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
+    if(engine_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
+      list(APPEND first ${CMAKE_MATCH_1})
+      list(APPEND engine_first ${name})
+    elseif(curl_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
       list(APPEND first ${CMAKE_MATCH_1})
     endif()
   endforeach()
   if(first)
     # Link options come before the objects and libraries, so these are needed first.
     target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
+  endif()
+  if(engine_first)
+    # The page engine's own processes get the ones it loads itself first, through the
+    # environment they inherit (PutLibrariesFirstForPageEngine).
+    list(JOIN engine_first " " engine_first)
+    target_compile_definitions(${target} PRIVATE GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES="${engine_first}")
   endif()
 endfunction()
