@@ -4,6 +4,7 @@
 
 #include "lobby/lobby_window.h"
 #include "platform/linux/gl_renderer_linux.h"
+#include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
 #include "ui/backends/gtk/gtk_backend.h"
 #include "ui/backends/gtk/gtk_browser.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   // Without a GPU (the common case under a virtual display) WebKit's DMA-BUF renderer
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+#ifdef GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES
+  // The page engine's processes bind the same libraries as this program before their
+  // own main: the same ones first (the build found them), before any thread runs.
+  gamebox::platform::linux_::PutLibrariesFirstForPageEngine(GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES);
+#endif
   {
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.

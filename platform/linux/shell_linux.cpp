@@ -17,6 +17,7 @@
 
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
+#include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
 #include "platform/shell.h"
 
@@ -305,10 +306,17 @@ class LinuxShell final : public Shell {
   }
 
   // GIO starts the handler registered for the address's scheme directly, with the
-  // address as one argument; no shell sees it.
+  // address as one argument; no shell sees it. It gets the preload list the box was
+  // started with, not the one kept for the page engine's processes.
   bool OpenWebAddress(const std::string& address) override {
     if (address.empty()) return false;
-    return g_app_info_launch_default_for_uri(GbkToUtf8(address).c_str(), nullptr, nullptr) != FALSE;
+    g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
+    if (const auto preload = PreloadTheBoxWasStartedWith()) {
+      g_app_launch_context_setenv(context, "LD_PRELOAD", preload->c_str());
+    } else {
+      g_app_launch_context_unsetenv(context, "LD_PRELOAD");
+    }
+    return g_app_info_launch_default_for_uri(GbkToUtf8(address).c_str(), context, nullptr) != FALSE;
   }
 };
 
