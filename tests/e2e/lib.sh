@@ -101,7 +101,8 @@ wait_for() {
 }
 
 # wait_for_output CMD TIMEOUT: as wait_for, and prints what CMD printed the time it succeeded, so
-# a window that is up only briefly is named by the very look that saw it.
+# a window that is up only briefly is named by the very look that saw it. CMD runs in a subshell
+# here, so unlike wait_for it sets nothing in the caller's shell.
 wait_for_output() {
   local cmd=$1 timeout=${2:-10} out
   local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
