@@ -18,7 +18,6 @@ GAMEBOX_ART(lobby_corner_bmp)
 GAMEBOX_ART(lobby_strip_bmp)
 GAMEBOX_ART(splash_background_jpg)
 GAMEBOX_ART(splash_progress_gif)
-GAMEBOX_ART(program_ico)
 #if GAMEBOX_ART_AT_TWICE
 GAMEBOX_ART(close_normal_2x_png)
 GAMEBOX_ART(close_hover_2x_png)
@@ -80,7 +79,5 @@ std::span<const std::uint8_t> ImageBytesAtTwice(ImageId id) {
 #else
 std::span<const std::uint8_t> ImageBytesAtTwice(ImageId) { return {}; }
 #endif
-
-std::span<const std::uint8_t> ProgramIconBytes() { return Bytes(art::program_ico, art::program_ico_size); }
 
 }  // namespace gamebox::ui
