@@ -41,53 +41,43 @@ function(gamebox_layer target)
   endif()
 endfunction()
 
-# gamebox_order_start_libraries(TARGET): the shared libraries whose symbols the loader looks up
-# most often go first in the program's list of needed libraries. The page engine's ~180
-# libraries are all bound before main() (they ask to be bound at once), and the loader looks each
-# symbol up library by library in load order: a voice of the speech synthesiser binds ~31 000 of
-# its own symbols and came 60th, libcrypto ~4 000 of its own at 111th. With these first the loader
-# visits ~60 % fewer libraries (counted from LD_DEBUG=bindings). Only libraries the page engine
-# or libcurl load anyway are named, so nothing more is loaded; one it does not load is left out.
-# The page engine's own processes link the same libraries: those of the names it loads itself
-# go first in their order too (GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES, put in their environment).
-function(gamebox_order_start_libraries target)
+# gamebox_order_start_libraries(MODULE PROGRAM): the shared libraries whose symbols the loader
+# looks up most often go first in the toolkit module's list of needed libraries. The page
+# engine's ~180 libraries are all bound when the module is loaded (they ask to be bound at
+# once), and the loader looks each symbol up library by library in load order: a voice of the
+# speech synthesiser binds ~31 000 of its own symbols and came 60th. With these first the
+# loader visits ~60 % fewer libraries (counted from LD_DEBUG=bindings). Only libraries the page
+# engine loads anyway are named, so nothing more is loaded. The page engine's own processes link
+# the same libraries: the same names go first in their order too
+# (GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES, which PROGRAM puts in their environment).
+function(gamebox_order_start_libraries module program)
   find_library(GAMEBOX_PAGE_ENGINE_LIBRARY NAMES webkit2gtk-4.1)
-  find_library(GAMEBOX_CURL_LIBRARY NAMES curl)
   find_program(GAMEBOX_LDD ldd)
-  if(NOT GAMEBOX_PAGE_ENGINE_LIBRARY OR NOT GAMEBOX_CURL_LIBRARY OR NOT GAMEBOX_LDD OR CMAKE_CROSSCOMPILING)
+  if(NOT GAMEBOX_PAGE_ENGINE_LIBRARY OR NOT GAMEBOX_LDD OR CMAKE_CROSSCOMPILING)
     return()
   endif()
   execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_PAGE_ENGINE_LIBRARY} OUTPUT_VARIABLE engine_loaded
                   ERROR_QUIET RESULT_VARIABLE engine_failed)
-  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_CURL_LIBRARY} OUTPUT_VARIABLE curl_loaded
-                  ERROR_QUIET RESULT_VARIABLE curl_failed)
-  if(engine_failed OR curl_failed)
+  if(engine_failed)
     return()
   endif()
   # By the loader's work they save, most first (one start-up's bindings on Debian 12).
-  set(names libflite_cmu_time_awb.so.1 libcrypto.so.3 libyuv.so.0 libc.so.6 libgnutls.so.30 libnettle.so.8
-            libepoxy.so.0 libasound.so.2 libunistring.so.2 libdbus-1.so.3 libjavascriptcoregtk-4.1.so.0
-            libsqlite3.so.0 libglib-2.0.so.0)
+  set(names libflite_cmu_time_awb.so.1 libyuv.so.0 libc.so.6 libepoxy.so.0 libasound.so.2 libunistring.so.2
+            libdbus-1.so.3 libjavascriptcoregtk-4.1.so.0 libsqlite3.so.0 libglib-2.0.so.0)
   set(first "")
-  set(engine_first "")
+  set(first_names "")
   foreach(name ${names})
     string(REPLACE "." "\\." pattern ${name})
     string(REPLACE "+" "\\+" pattern ${pattern})
     if(engine_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
       list(APPEND first ${CMAKE_MATCH_1})
-      list(APPEND engine_first ${name})
-    elseif(curl_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
-      list(APPEND first ${CMAKE_MATCH_1})
+      list(APPEND first_names ${name})
     endif()
   endforeach()
   if(first)
     # Link options come before the objects and libraries, so these are needed first.
-    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
-  endif()
-  if(engine_first)
-    # The page engine's own processes get the ones it loads itself first, through the
-    # environment they inherit (PutLibrariesFirstForPageEngine).
-    list(JOIN engine_first " " engine_first)
-    target_compile_definitions(${target} PRIVATE GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES="${engine_first}")
+    target_link_options(${module} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
+    list(JOIN first_names " " first_names)
+    target_compile_definitions(${program} PRIVATE GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES="${first_names}")
   endif()
 endfunction()

@@ -19,15 +19,16 @@ constexpr std::string_view kHandOffMarker = "go.asp";
 constexpr double kRefreshLockSeconds = 10;
 }  // namespace
 
-StartAhead::StartAhead(platform::Services& services) {
+StartAhead::StartAhead(platform::ProcessInfo& process, platform::SingleInstance& instance, platform::HttpClient& http,
+                       const platform::Settings& settings) {
   // From the file name alone, as the lookup will name it: a second start for this site
   // brings the running program's window back, as the tray's double-click does, and ends.
-  const std::string site_key = portal::SiteKeyFromExeName(
-      portal::ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator()));
-  claim_ = services.instance.ClaimOrSignal(site_key, [show = show_requested_] {
+  const std::string site_key =
+      portal::SiteKeyFromExeName(portal::ExeNameFromPath(process.ExecutablePath(), process.PathSeparator()));
+  claim_ = instance.ClaimOrSignal(site_key, [show = show_requested_] {
     if (*show) (*show)();
   });
-  if (claim_) lookup_ = portal::StartSiteLookup(services);
+  if (claim_) lookup_ = portal::StartSiteLookup(process, http, settings);
 }
 
 Launcher::Launcher(ui::Windows& windows, platform::Services& services)

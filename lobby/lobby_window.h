@@ -24,7 +24,11 @@ inline constexpr std::size_t kTrayTipBytes = 62;
 // lobby are made. Its answer is waited for where start-up needs the site name.
 class StartAhead {
  public:
-  explicit StartAhead(platform::Services& services);
+  explicit StartAhead(platform::Services& services)
+      : StartAhead(services.process, services.instance, services.http, services.settings) {}
+  // The same with only the services it needs: the others may come later (with the toolkit).
+  StartAhead(platform::ProcessInfo& process, platform::SingleInstance& instance, platform::HttpClient& http,
+             const platform::Settings& settings);
   // False when the site's program runs already: it has been asked to show its window,
   // and no lookup was sent.
   bool claimed() const { return claim_ != nullptr; }

@@ -1,42 +1,70 @@
-// The Linux program: the GTK 3 + WebKitGTK window backend and services under the portable core.
+// The Linux program: the portable core and the services the start needs; the GTK 3 +
+// WebKitGTK window backend and the desktop's services come from the toolkit module,
+// loaded once the site lookup is on its way.
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "lobby/lobby_window.h"
-#include "platform/linux/gl_renderer_linux.h"
+#include "lobby/toolkit_module_linux.h"
 #include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
-#include "ui/backends/gtk/gtk_backend.h"
-#include "ui/backends/gtk/gtk_browser.h"
+#include "platform/linux/module_folder_linux.h"
 #include "ui/windows/windows.h"
-#include "ui/backends/gtk/gtk_webgl.h"
+
+namespace {
+
+// libcurl starts its name resolver's thread only once the request is on its way, and a
+// thread cannot start while the loader holds its lock for the toolkit's libraries: the
+// toolkit waits this long at most for the lookup's connection to open.
+constexpr std::chrono::milliseconds kLookupHeadStart{20};
+
+std::vector<std::string> ToolkitFolders() {
+  std::vector<std::string> folders;
+  if (std::string folder = gamebox::platform::linux_::ProgramFolder(); !folder.empty()) {
+    folders.push_back(std::move(folder));
+  }
+#ifdef GAMEBOX_TOOLKIT_MODULE_DIR
+  folders.emplace_back(GAMEBOX_TOOLKIT_MODULE_DIR);
+#endif
+  return folders;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Without a GPU (the common case under a virtual display) WebKit's DMA-BUF renderer
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
 #ifdef GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES
-  // The page engine's processes bind the same libraries as this program before their
-  // own main: the same ones first (the build found them), before any thread runs.
+  // The page engine's processes bind the same libraries as the toolkit module before
+  // their own main: the same ones first (the build found them), before any thread runs.
   gamebox::platform::linux_::PutLibrariesFirstForPageEngine(GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES);
 #endif
   {
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.
     auto services = gamebox::platform::linux_::CreateServices();
-    gamebox::platform::Services view = services.View();
-    // The site claimed and its lookup sent before the toolkit starts: its round trip
-    // runs while GTK and the lobby are made. A second start ends here.
-    gamebox::lobby::StartAhead ahead(view);
+    // The site claimed and its lookup sent before the toolkit is loaded: its round trip
+    // runs while the toolkit's libraries load and GTK and the lobby are made. A second
+    // start ends here.
+    gamebox::lobby::StartAhead ahead(*services.process, *services.instance, *services.http, services.settings);
     if (!ahead.claimed()) return 0;
-    auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
-    // Without a display: ends at once, not when the lookup on its way is answered.
+    gamebox::platform::linux_::WaitForRequestsUnderWay(kLookupHeadStart);
+    // Without the toolkit (or a display): ends at once, not when the lookup on its way is answered.
+    const gamebox::lobby::ToolkitModule* toolkit = gamebox::lobby::LoadToolkitModule(ToolkitFolders());
+    if (toolkit == nullptr) std::_Exit(1);
+    services.shell = toolkit->create_shell(gamebox::platform::linux_::PreloadTheBoxWasStartedWith());
+    gamebox::platform::Services view = services.View();
+    auto backend = toolkit->create_backend(&argc, &argv);
     if (!backend) std::_Exit(1);
-    gamebox::ui::gtk::StartPageEngine();
+    toolkit->start_page_engine();
     // On a thread, while the lobby is made; started after the page process, whose launch
     // it slowed by tens of milliseconds when it loaded the GL driver alongside.
-    auto gl_renderer = gamebox::platform::linux_::StartGlRendererProbe();
-    gamebox::ui::gtk::SetWebGLChoice(services.settings.game_webgl, *gl_renderer);
+    auto gl_renderer = toolkit->start_gl_renderer_probe();
+    toolkit->set_webgl_choice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
   }

@@ -60,12 +60,17 @@ SiteValues DeriveSiteValues(std::string_view site_name) {
   return values;
 }
 
-SiteLookup StartSiteLookup(platform::Services& services) {
-  const std::string exe_name = ExeNameFromPath(services.process.ExecutablePath(), services.process.PathSeparator());
+SiteLookup StartSiteLookup(platform::ProcessInfo& process, platform::HttpClient& http,
+                           const platform::Settings& settings) {
+  const std::string exe_name = ExeNameFromPath(process.ExecutablePath(), process.PathSeparator());
   SiteLookup lookup;
-  lookup.host_ = services.settings.site_lookup_host;
-  lookup.reply_ = services.http.GetAhead(SiteLookupAddress(lookup.host_, SiteKeyFromExeName(exe_name)));
+  lookup.host_ = settings.site_lookup_host;
+  lookup.reply_ = http.GetAhead(SiteLookupAddress(lookup.host_, SiteKeyFromExeName(exe_name)));
   return lookup;
+}
+
+SiteLookup StartSiteLookup(platform::Services& services) {
+  return StartSiteLookup(services.process, services.http, services.settings);
 }
 
 std::string SiteLookup::Wait(platform::Services& services) {

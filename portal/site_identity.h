@@ -46,13 +46,17 @@ class SiteLookup {
   std::string Wait(platform::Services& services);
 
  private:
-  friend SiteLookup StartSiteLookup(platform::Services& services);
+  friend SiteLookup StartSiteLookup(platform::ProcessInfo& process, platform::HttpClient& http,
+                                    const platform::Settings& settings);
   std::string host_;
   std::future<platform::HttpReply> reply_;
 };
 
 // Reads the executable's name and sends the lookup request without waiting for it.
 SiteLookup StartSiteLookup(platform::Services& services);
+// The same with only the services it needs, for a start that has not made the others yet.
+SiteLookup StartSiteLookup(platform::ProcessInfo& process, platform::HttpClient& http,
+                           const platform::Settings& settings);
 // Reads the executable's name, asks the lookup service and returns the site name.
 std::string ResolveSiteIdentity(platform::Services& services);
 

@@ -1,8 +1,11 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/http.h"
 #include "platform/linux/linux_services.h"
 
@@ -12,9 +15,107 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded when the first client is made, in a scope of its own: linked to the
+// program, its ~35 libraries would come before the toolkit's in every symbol lookup the
+// loader makes for the toolkit module (some 80 000), and the lookup could not leave before
+// they are all loaded.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loaded and initialised once, on the thread that makes the first client (libcurl's
+// start is not for several threads at once); null when libcurl cannot be loaded.
+const Curl* LoadCurl() {
+  static const Curl* const curl = []() -> const Curl* {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      Diagnose("the HTTP library could not be loaded: ", dlerror());
+      return nullptr;
+    }
+    static Curl loaded;
+    const bool complete =
+        Resolve(library, "curl_global_init", loaded.global_init) &&
+        Resolve(library, "curl_easy_init", loaded.easy_init) &&
+        Resolve(library, "curl_easy_setopt", loaded.easy_setopt) &&
+        Resolve(library, "curl_easy_perform", loaded.easy_perform) &&
+        Resolve(library, "curl_easy_getinfo", loaded.easy_getinfo) &&
+        Resolve(library, "curl_easy_strerror", loaded.easy_strerror) &&
+        Resolve(library, "curl_easy_cleanup", loaded.easy_cleanup) &&
+        Resolve(library, "curl_slist_append", loaded.slist_append) &&
+        Resolve(library, "curl_slist_free_all", loaded.slist_free_all) && Resolve(library, "curl_url", loaded.url) &&
+        Resolve(library, "curl_url_set", loaded.url_set) && Resolve(library, "curl_url_cleanup", loaded.url_cleanup);
+    if (!complete || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      Diagnose("the HTTP library could not be started");
+      return nullptr;
+    }
+    return &loaded;
+  }();
+  return curl;
+}
+
+// Requests sent ahead whose connection is not being opened yet: until then libcurl may
+// still start its name resolver's thread.
+struct RequestsStarting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
+
+  void Add() {
+    std::lock_guard lock(mutex);
+    ++count;
+  }
+  void Remove() {
+    {
+      std::lock_guard lock(mutex);
+      --count;
+    }
+    changed.notify_all();
+  }
+};
+
+RequestsStarting& Starting() {
+  static RequestsStarting starting;
+  return starting;
+}
+
+// One request's part in the count, given back once: when its first connection is
+// being opened, or when it ends without one.
+class StartingRequest {
+ public:
+  explicit StartingRequest(bool counted) : counted_(counted) {}
+  ~StartingRequest() { UnderWay(); }
+  StartingRequest(const StartingRequest&) = delete;
+  StartingRequest& operator=(const StartingRequest&) = delete;
+  void UnderWay() {
+    if (counted_) Starting().Remove();
+    counted_ = false;
+  }
+
+ private:
+  bool counted_;
+};
+
+// libcurl calls this for each socket it made, before connecting it: the name is resolved.
+int OnSocketMade(void* user, curl_socket_t /*socket*/, curlsocktype /*purpose*/) {
+  static_cast<StartingRequest*>(user)->UnderWay();
+  return CURL_SOCKOPT_OK;
 }
 
 // Keeps the body up to the cap; past it the transfer is stopped and what was kept
@@ -33,73 +134,105 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) { InitCurlOnce(); }
+  explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts), curl_(LoadCurl()) {}
 
   HttpReply Get(const std::string& address) override {
+    StartingRequest uncounted(false);
+    return Fetch(address, uncounted);
+  }
+
+  std::future<HttpReply> GetAhead(const std::string& address) override {
+    Starting().Add();  // before the thread starts, so that a wait right after sees it
+    try {
+      return std::async(std::launch::async, [this, address] {
+        StartingRequest starting(true);
+        return Fetch(address, starting);
+      });
+    } catch (...) {
+      Starting().Remove();
+      throw;
+    }
+  }
+
+ private:
+  HttpReply Fetch(const std::string& address, StartingRequest& starting) {
     HttpReply reply;
+    if (curl_ == nullptr) {
+      reply.failure = "the HTTP library is missing";
+      return reply;
+    }
+    const Curl& c = *curl_;
     std::string& body = reply.body;
     reply.failure = "the address was refused";
-    CURL* curl = curl_easy_init();
-    CURLU* url = curl_url();
+    CURL* curl = c.easy_init();
+    CURLU* url = c.url();
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Accept: */*");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
+    headers = c.slist_append(headers, "Accept: */*");
+    headers = c.slist_append(headers, "Cache-Control: no-cache");
+    headers = c.slist_append(headers, "Pragma: no-cache");
     // The address goes out as given: spaces, non-ASCII bytes and dot segments are
     // neither encoded nor normalised. Control bytes are refused by the parser, and
     // such an address counts as a request that cannot be made.
     const bool address_ok =
         curl && url && headers &&
-        curl_url_set(url, CURLUPART_URL, address.c_str(), CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) == CURLUE_OK;
+        c.url_set(url, CURLUPART_URL, address.c_str(), CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) == CURLUE_OK;
     if (address_ok) {
-      curl_easy_setopt(curl, CURLOPT_CURLU, url);
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-      curl_easy_setopt(curl, CURLOPT_USERAGENT, kLookupUserAgent);
+      c.easy_setopt(curl, CURLOPT_CURLU, url);
+      c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+      c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      c.easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+      c.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+      c.easy_setopt(curl, CURLOPT_USERAGENT, kLookupUserAgent);
       // A direct connection: no proxy from the environment or anywhere else.
-      curl_easy_setopt(curl, CURLOPT_PROXY, "");
-      curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.whole_ms);
+      c.easy_setopt(curl, CURLOPT_PROXY, "");
+      c.easy_setopt(curl, CURLOPT_NOPROXY, "*");
+      c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      c.easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+      c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
+      c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.whole_ms);
       // Also while waiting for the first byte of the answer.
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts_.low_speed_bytes);
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts_.low_speed_seconds);
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+      c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts_.low_speed_bytes);
+      c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts_.low_speed_seconds);
+      c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
+      c.easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+      c.easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocketMade);
+      c.easy_setopt(curl, CURLOPT_SOCKOPTDATA, &starting);
       // Whatever the outcome (error status, broken read, time-out, the cap), the
       // bytes received so far are the reply; a request that never got an answer
       // leaves them empty.
-      const CURLcode result = curl_easy_perform(curl);
+      const CURLcode result = c.easy_perform(curl);
       long status = 0;
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
       reply.status = static_cast<int>(status);
       if (result != CURLE_OK && status == 0) {
-        reply.failure = curl_easy_strerror(result);
+        reply.failure = c.easy_strerror(result);
       } else if (status < 200 || status > 299) {
         reply.failure = "HTTP " + std::to_string(status);
       } else {
         reply.failure.clear();
       }
     }
-    curl_slist_free_all(headers);
-    curl_url_cleanup(url);
-    curl_easy_cleanup(curl);
+    c.slist_free_all(headers);
+    c.url_cleanup(url);
+    c.easy_cleanup(curl);
     return reply;
   }
 
- private:
   HttpTimeouts timeouts_;
+  const Curl* curl_;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpClient> CreateHttpClient(HttpTimeouts timeouts) {
   return std::make_unique<CurlHttpClient>(timeouts);
+}
+
+void WaitForRequestsUnderWay(std::chrono::milliseconds bound) {
+  RequestsStarting& starting = Starting();
+  std::unique_lock lock(starting.mutex);
+  starting.changed.wait_for(lock, bound, [&] { return starting.count == 0; });
 }
 
 }  // namespace gamebox::platform::linux_

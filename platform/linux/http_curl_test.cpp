@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <string>
 
 #include "platform/linux/linux_services.h"
 #include "platform/linux/lookup_server_fixture.h"
@@ -182,6 +184,24 @@ TEST(CurlHttpClientFailureTest, RequestsThatCannotBeMadeGiveEmpty) {
     EXPECT_EQ(reply.status, 0) << address;
     EXPECT_EQ(reply.body, "") << address;
   }
+}
+
+// The wait before the toolkit is loaded ends once each request sent ahead has its socket
+// or has ended without one; a request that never ended is what a stuck wait would look like.
+TEST_F(CurlHttpClientTest, TheWaitForRequestsUnderWayEndsAtTheirSocketOrTheirEnd) {
+  auto http =
+      CreateHttpClient({.connect_ms = 10'000, .whole_ms = 60'000, .low_speed_bytes = 1, .low_speed_seconds = 1});
+  const std::string unanswered = server_->Address("hang");
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  for (const std::string& address : {unanswered, refused, "http://host.invalid/"s, "http://host\x01/"s}) {
+    std::future<HttpReply> reply = http->GetAhead(address);
+    WaitForRequestsUnderWay(std::chrono::hours(1));  // a wait that missed the request would hang here
+    if (address == unanswered) {
+      EXPECT_EQ(reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "returned at the socket";
+    }
+    EXPECT_EQ(reply.get().status, 0) << address;
+  }
+  WaitForRequestsUnderWay(std::chrono::hours(1));  // none on its way: at once
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ ServiceSet CreateServices() {
   set.http = CreateHttpClient();
   set.clock = CreateClock();
   set.disk = CreateDiskIdentity();
-  set.shell = CreateShell();
   set.mixer = CreateMixer();
   set.instance = CreateSingleInstance();
   set.settings = CreateSettingsSource()->Load();

@@ -48,8 +48,12 @@ apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@" >>"$E2
 require "apt-get installs it" apt_get install --no-install-recommends "$deb"
 dpkg -L "$PACKAGE" >"$E2E_TMP/files.txt"
 program="/usr/lib/$PACKAGE/${KEY}_2.0.exe"
-check "the program is $program, stripped and under 1 MB" \
-  eval "[ -x '$program' ] && [ \$(stat -c %s '$program') -lt 1000000 ] && ! file -b '$program' | grep -q 'not stripped'"
+toolkit="/usr/lib/$PACKAGE/gamebox-toolkit.so"
+check "the program is $program with its toolkit module beside it, both stripped and under 1 MB together" \
+  eval "[ -x '$program' ] && [ -f '$toolkit' ] && [ \$((\$(stat -c %s '$program') + \$(stat -c %s '$toolkit'))) -lt 1000000 ] &&
+        ! file -b '$program' '$toolkit' | grep -q 'not stripped'"
+check "the package depends on libcurl, which the program loads itself" \
+  eval "dpkg-query -W -f='\${Depends}' '$PACKAGE' | grep -q 'libcurl4'"
 check "its gamebox.ini beside it names the lookup host and is readable by players" \
   eval "grep -qx 'SiteLookupHost=127.0.0.1:$PORTAL_PORT' '/usr/lib/$PACKAGE/gamebox.ini' && [ \$(stat -c %a '/usr/lib/$PACKAGE/gamebox.ini') = 644 ]"
 check "the page process's start signal is beside it" \

@@ -22,8 +22,6 @@
 //   end the program asked for (TERMINATED_BY_API) is not announced.
 #include "ui/backends/gtk/gtk_browser.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -37,6 +35,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/linux/module_folder_linux.h"
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_webgl.h"
@@ -155,22 +154,13 @@ PageStart& PageStartState() {
   return state;
 }
 
-// The page engine loads every module of the folder into the page process: only a folder
-// no other user can write to will do. A build folder named in the program may not exist on
-// the player's machine, and anyone could make it under a shared folder.
-bool FolderOfOwnerOnly(const std::string& folder) {
-  struct stat info {};
-  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid()) &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // The signal's folder: beside the program (an installed package), else where the build put
-// it. Empty when neither holds it: a copy of the bare program.
+// it. Empty when neither holds it: a copy of the bare program. The page engine loads every
+// module of the folder into the page process: only a folder no other user can write to will do.
 std::string PageStartFolder() {
   std::vector<std::string> folders;
-  if (g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-    g_autofree gchar* dir = g_path_get_dirname(exe);
-    folders.push_back(std::string(dir) + "/" + kPageStartFolder);
+  if (const std::string program_folder = platform::linux_::ProgramFolder(); !program_folder.empty()) {
+    folders.push_back(program_folder + "/" + kPageStartFolder);
   }
 #ifdef GAMEBOX_PAGE_START_DIR
   folders.emplace_back(GAMEBOX_PAGE_START_DIR);
@@ -178,7 +168,7 @@ std::string PageStartFolder() {
   for (const std::string& folder : folders) {
     const std::string module = folder + "/" + kPageStartModule;
     if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
-    if (FolderOfOwnerOnly(folder)) return folder;
+    if (platform::linux_::FolderOfOwnerOnly(folder)) return folder;
     platform::Diagnose("the page process's start signal in ", folder, " is not used: others may write to its folder");
   }
   return {};
