@@ -367,8 +367,12 @@ class Gamebox(Run):
         os.makedirs(folder)
         exe = os.path.join(folder, f"{SITE}_2.0.exe")
         shutil.copy2(self.bench.exe, exe)
+        # The toolkit module and the page process's modules go beside the program, as a package puts them
+        # (a program built before the module had none).
+        if os.path.exists(toolkit_module(self.bench.exe)):
+            shutil.copy2(toolkit_module(self.bench.exe), folder)
         modules = os.path.join(os.path.dirname(self.bench.exe), "web-extensions")
-        if os.path.isdir(modules):  # the page process's modules go beside the program, as a package puts them
+        if os.path.isdir(modules):
             shutil.copytree(modules, os.path.join(folder, "web-extensions"))
         lookup_port = self.bench.far_lookup.port if self.far_lookup else self.bench.port
         env = dict(self.env, GAMEBOX_SITE_LOOKUP_HOST=f"127.0.0.1:{lookup_port}",
@@ -772,6 +776,11 @@ def fmt_pct(v):
 
 # ---- sizes ---------------------------------------------------------------------------------
 
+def toolkit_module(exe):
+    """The toolkit module the Linux program loads, built beside it."""
+    return os.path.join(os.path.dirname(exe), "gamebox-toolkit.so")
+
+
 def stripped_size(path, strip):
     if not path or not os.path.exists(path) or not shutil.which(strip):
         return None
@@ -1104,7 +1113,9 @@ def main():
            if loads else "."),
     ]
     if not args.sprites:
-        sizes = {"linux": stripped_size(args.exe, "strip"),
+        # The Linux program is the program and its toolkit module beside it.
+        linux_parts = [stripped_size(path, "strip") for path in (args.exe, toolkit_module(args.exe))]
+        sizes = {"linux": None if linux_parts[0] is None else linux_parts[0] + (linux_parts[1] or 0),
                  "windows": stripped_size(args.windows_exe, "x86_64-w64-mingw32-strip")}
         for label, _ in settings:
             rows, med = table(results[label], args.runs)
@@ -1133,7 +1144,7 @@ def main():
             "",
             "| program | size |",
             "|---|---|",
-            f"| gamebox, Linux, stripped | {fmt_size(sizes['linux'])} |",
+            f"| gamebox, Linux, stripped (program and toolkit module) | {fmt_size(sizes['linux'])} |",
             f"| gamebox, Windows exe, stripped | {fmt_size(sizes['windows'])} |",
         ]
         for pkg in ("surf", "chromium", "chromium-common"):
