@@ -47,7 +47,8 @@ TEST_F(ToolkitLoaderTest, LoadsOnlyAModuleOfThisBuildFromAFolderOthersCannotWrit
   const std::string missing = (dir_ / "missing").string();
   const std::string shared = FolderWith("shared", true, fs::perms::all);
   const std::string broken = FolderWith("broken", false, fs::perms::owner_all);
-  const std::string good = FolderWith("good", true, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const std::string good =
+      FolderWith("good", true, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   std::vector<std::string> lines;
   platform::ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
 
