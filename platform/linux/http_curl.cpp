@@ -95,21 +95,21 @@ RequestsStarting& Starting() {
   return starting;
 }
 
-// One request's part in the count, given back once: when its first connection is
-// being opened, or when it ends without one.
+// A request sent ahead: its part in the count (added before its thread started), given
+// back once, when its first connection is being opened or when it ends without one.
 class StartingRequest {
  public:
-  explicit StartingRequest(bool counted) : counted_(counted) {}
+  StartingRequest() = default;
   ~StartingRequest() { UnderWay(); }
   StartingRequest(const StartingRequest&) = delete;
   StartingRequest& operator=(const StartingRequest&) = delete;
   void UnderWay() {
-    if (counted_) Starting().Remove();
-    counted_ = false;
+    if (pending_) Starting().Remove();
+    pending_ = false;
   }
 
  private:
-  bool counted_;
+  bool pending_ = true;
 };
 
 // libcurl calls this for each socket it made, before connecting it: the name is resolved.
@@ -136,17 +136,14 @@ class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(HttpTimeouts timeouts) : timeouts_(timeouts), curl_(LoadCurl()) {}
 
-  HttpReply Get(const std::string& address) override {
-    StartingRequest uncounted(false);
-    return Fetch(address, uncounted);
-  }
+  HttpReply Get(const std::string& address) override { return Fetch(address, nullptr); }
 
   std::future<HttpReply> GetAhead(const std::string& address) override {
     Starting().Add();  // before the thread starts, so that a wait right after sees it
     try {
       return std::async(std::launch::async, [this, address] {
-        StartingRequest starting(true);
-        return Fetch(address, starting);
+        StartingRequest starting;
+        return Fetch(address, &starting);
       });
     } catch (...) {
       Starting().Remove();
@@ -155,7 +152,8 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
-  HttpReply Fetch(const std::string& address, StartingRequest& starting) {
+  // `starting` (null for a plain Get) learns when the connection is being opened.
+  HttpReply Fetch(const std::string& address, StartingRequest* starting) {
     HttpReply reply;
     if (curl_ == nullptr) {
       reply.failure = "the HTTP library is missing";
@@ -196,8 +194,10 @@ class CurlHttpClient final : public HttpClient {
       c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
       c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
       c.easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-      c.easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocketMade);
-      c.easy_setopt(curl, CURLOPT_SOCKOPTDATA, &starting);
+      if (starting != nullptr) {
+        c.easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocketMade);
+        c.easy_setopt(curl, CURLOPT_SOCKOPTDATA, starting);
+      }
       // Whatever the outcome (error status, broken read, time-out, the cap), the
       // bytes received so far are the reply; a request that never got an answer
       // leaves them empty.
