@@ -1,10 +1,11 @@
 #!/bin/bash
 # End-to-end test of the WebGL choice on the real Linux program under Xvfb, whose GL is Mesa's
-# software rasteriser: a game page in the game window asks for a WebGL context and reports
-# whether it got one (and the renderer it names, which the engine masks) to the portal. With
-# GameWebGL unset (auto) it gets none; with GAMEBOX_GAME_WEBGL=on, or GameWebGL=on in the
-# gamebox.ini beside the program, it gets one; the environment wins over the file; an unknown
-# value counts as auto. Display :65.
+# software rasteriser: the lobby page and a game page in the game window each ask for a WebGL
+# context and report whether they got one (and the renderer they name, which the engine masks)
+# to the portal. With GameWebGL unset (auto) they get none; with GAMEBOX_GAME_WEBGL=on, or
+# GameWebGL=on in the gamebox.ini beside the program, they get one; the environment wins over
+# the file; an unknown value counts as auto. The lobby's view is made before the program has
+# read the renderer and takes the choice when its page is asked for. Display :65.
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/game_webgl_test.sh
 set -u
@@ -14,7 +15,8 @@ DISPLAY_NUMBER=${WEBGL_DISPLAY:-65}
 BOX_TITLE="demo游戏盒子"
 CARD_X=135 CARD_Y=189   # the first game card, in the lobby window's client area
 
-# Added to the test's own copy of the portal's games/game.js: every game page reports once.
+# Added to the test's own copy of the portal's games/game.js (every game page reports once, as
+# webgl-...) and of its lobby page (as lobbywebgl-...).
 WEBGL_REPORT=$(cat <<'JS'
 // test only: does this page get a WebGL context, and on which renderer
 (function () {
@@ -24,7 +26,7 @@ WEBGL_REPORT=$(cat <<'JS'
     var info = gl.getExtension('WEBGL_debug_renderer_info');
     renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
   }
-  var ev = 'webgl-' + (gl ? 'yes' : 'no') + '-' + renderer.replace(/[^A-Za-z0-9]+/g, '_');
+  var ev = '@KIND@webgl-' + (gl ? 'yes' : 'no') + '-' + renderer.replace(/[^A-Za-z0-9]+/g, '_');
   fetch('/bench/mark?ev=' + encodeURIComponent(ev), { cache: 'no-store' }).catch(function () {});
 })();
 JS
@@ -42,10 +44,11 @@ find_lobby() {
   done
   return 1
 }
-webgl_marks() { grep -Eo 'mark=webgl-[a-z]+-[A-Za-z0-9_]*' "$PORTAL_LOG" | sed 's/^mark=//'; }
+# webgl_marks [lobby]: the game pages' reports, or the lobby page's.
+webgl_marks() { grep -Eo "mark=${1:-}webgl-[a-z]+-[A-Za-z0-9_]*" "$PORTAL_LOG" | sed 's/^mark=//'; }
 
 # run_case WHAT EXPECTED(yes|no) ENV_VALUE(or -) INI_VALUE(or -): one start of the launcher, the
-# first game opened from its lobby, the page's report compared with EXPECTED.
+# first game opened from its lobby, the lobby page's and the game page's reports compared with EXPECTED.
 run_case() {
   local what=$1 expected=$2 env_value=$3 ini_value=$4
   rm -f "$E2E_TMP/bin/gamebox.ini"
@@ -57,6 +60,12 @@ run_case() {
   LOBBY=""
   if check "$what: the lobby appears and loads" wait_for find_lobby 30 && find_lobby &&
      wait_for_log 'mark=load' 20; then
+    if check "$what: the lobby page reports whether it has WebGL" wait_for_log 'mark=lobbywebgl-' 10; then
+      local lobby_mark
+      lobby_mark=$(webgl_marks lobby | head -n 1)
+      e2e_log "$what: $lobby_mark"
+      check "$what: WebGL offered to the lobby: $expected" equals "$expected" "$(echo "$lobby_mark" | cut -d- -f2)"
+    fi
     xdotool mousemove --window "$LOBBY" "$CARD_X" "$CARD_Y" click 1
     if check "$what: the game page reports whether it has WebGL" wait_for_log 'mark=webgl-' 30; then
       local mark
@@ -76,7 +85,15 @@ require "the screen :$DISPLAY_NUMBER with openbox comes up" eval 'start_display 
 mkdir -p "$E2E_TMP/root/tools" "$E2E_TMP/root/tests/fixtures"
 cp -r "$E2E_ROOT/tools/demo-portal" "$E2E_TMP/root/tools/"
 cp -r "$E2E_ROOT/tests/fixtures/portal-pages" "$E2E_TMP/root/tests/fixtures/"
-printf '\n%s\n' "$WEBGL_REPORT" >>"$E2E_TMP/root/tools/demo-portal/games/game.js"
+printf '\n%s\n' "${WEBGL_REPORT//@KIND@/}" >>"$E2E_TMP/root/tools/demo-portal/games/game.js"
+# The lobby template: the fixture overlay's, which replaces the demo's.
+python3 - "$E2E_TMP/root/tests/fixtures/portal-pages/lobby.html" "<script>${WEBGL_REPORT//@KIND@/lobby}</script>" <<'PY'
+import sys
+path, script = sys.argv[1], sys.argv[2]
+page = open(path, encoding="utf-8").read()
+assert "</body>" in page, path
+open(path, "w", encoding="utf-8").write(page.replace("</body>", script + "\n</body>", 1))
+PY
 E2E_ROOT="$E2E_TMP/root" start_portal
 require "the demo portal starts" [ -n "${PORTAL_PORT:-}" ]
 launcher=$(install_launcher demo_2.0.exe)

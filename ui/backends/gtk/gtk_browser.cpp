@@ -269,7 +269,12 @@ class Browser final : public WebKitBrowser {
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Every new-window request reaches the program, timers' window.open too.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    ApplyWebGLChoice(settings);
+    // The lobby's view is made while the GL probe still runs: it takes the choice when it
+    // loads its first page, so the probe does not hold up the splash.
+    if (WebGLChoiceMade()) {
+      ApplyWebGLChoice(settings);
+      webgl_applied_ = true;
+    }
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
     WebKitWebView* related = LiveBrowsers().empty() ? EngineView() : LiveBrowsers().front()->view();
@@ -324,6 +329,10 @@ class Browser final : public WebKitBrowser {
 
   void Navigate(const std::string& address) override {
     navigated_ = true;
+    if (!webgl_applied_) {
+      ApplyWebGLChoice(webkit_web_view_get_settings(view()));
+      webgl_applied_ = true;
+    }
     webkit_web_view_load_uri(view(), GbkToUtf8(address).c_str());
   }
   std::string CurrentAddress() override { return FromWebKit(webkit_web_view_get_uri(view())); }
@@ -512,6 +521,7 @@ class Browser final : public WebKitBrowser {
   bool offline_ = false;
   bool warm_up_pending_ = false;  // the engine-starting blank page is still to be decided
   bool navigated_ = false;        // the program has asked for a page
+  bool webgl_applied_ = false;    // the view's settings hold the WebGL choice
 };
 
 }  // namespace

@@ -25,8 +25,13 @@ Pending& PendingChoice() {
   return pending;
 }
 
-bool WebGLOffered() {
+std::optional<bool>& Offered() {
   static std::optional<bool> offered;
+  return offered;
+}
+
+bool WebGLOffered() {
+  std::optional<bool>& offered = Offered();
   if (offered) return *offered;
   const Pending& pending = PendingChoice();
   if (!pending.probe) return *(offered = true);
@@ -45,6 +50,8 @@ bool WebGLOffered() {
 void SetWebGLChoice(std::string game_webgl_setting, platform::GlRendererProbe& probe) {
   PendingChoice() = {std::move(game_webgl_setting), &probe};
 }
+
+bool WebGLChoiceMade() { return Offered().has_value() || PendingChoice().probe == nullptr; }
 
 // Only WebGL: on software GL the benchmark's sprite page gained nothing from the engine's other
 // options (compositing policy, canvas 2D acceleration, its CPU rendering) that did not cost the
