@@ -7,7 +7,7 @@ portal (its game pages count animation frames, see FPS_SCRIPT) and a far site lo
 then rounds over the variants in alternating order, one warm-up round first. Every start gets a
 fresh HOME and XDG folders. --cores all,2 measures every round on all CPUs and pinned to two.
 
-    bench.py --exe build/gamebox.exe [--windows-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
+    bench.py --exe build/gamebox.exe [--windows-exe EXE] [--before-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
              [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
@@ -454,6 +454,19 @@ class SurfNoDmabuf(Surf):
     dmabuf_off = True
 
 
+class GameboxBefore(Gamebox):
+    """--before-exe: an earlier build of the program (with its toolkit module beside it), measured
+    as gamebox in the same rounds, so that a change's before and after share the machine's state."""
+    name = "gamebox-before"
+
+    def start(self):
+        exe, self.bench.exe = self.bench.exe, self.bench.before_exe
+        try:
+            return super().start()
+        finally:
+            self.bench.exe = exe
+
+
 VARIANTS = [Gamebox, GameboxFarLookup, Chromium, Surf, SurfNoDmabuf]
 
 
@@ -817,6 +830,7 @@ class Bench:
         self.far_lookup = None
         self.watch = None
         self.loads = []     # the 1-minute load average at each measured start
+        self.before_exe = os.path.abspath(args.before_exe) if getattr(args, "before_exe", None) else None
 
     def set_sprite_count(self, count):
         """The portal copy's first game becomes the sprite page with `count` sprites."""
@@ -1058,6 +1072,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--exe", required=True, help="the Linux program (build/gamebox.exe)")
     ap.add_argument("--windows-exe", help="the Windows program, for its stripped size")
+    ap.add_argument("--before-exe", help="an earlier build of the Linux program, measured alongside as gamebox-before")
     ap.add_argument("--runs", type=int, default=5, help="measured runs per variant (after one warm-up)")
     ap.add_argument("--sprite-runs", type=int, default=3,
                     help="measured runs per variant and sprite count in the sprite scenario (after one warm-up)")
@@ -1077,6 +1092,10 @@ def main():
         return probe_main(args)
 
     bench = Bench(args)
+    if bench.before_exe:
+        if not os.access(bench.before_exe, os.X_OK):
+            sys.exit(f"bench: no program at {bench.before_exe}")
+        VARIANTS.insert(1, GameboxBefore)
     if not args.no_sprites:
         bench.engine = install_engine(os.path.join(ROOT, ".cache", "bench-engine"))
     results = {label: {c.name: [] for c in VARIANTS} for label, _ in settings}
@@ -1138,7 +1157,9 @@ def main():
             "from its map to its unmap (X events); its unmap stands for the end of the sleep. surf runs with "
             "WebKit's default (DMA-BUF) renderer, surf-nodmabuf with WEBKIT_DISABLE_DMABUF_RENDERER=1 (gamebox "
             "sets that itself). For gamebox and chromium the game-open figures cover one process tree "
-            "(lobby + game window); for surf they are two surf instances.",
+            "(lobby + game window); for surf they are two surf instances."
+            + (" gamebox-before is the build given with --before-exe, measured as gamebox." if bench.before_exe
+               else ""),
             "",
             "Sizes:",
             "",
