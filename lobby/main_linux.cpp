@@ -21,16 +21,11 @@ namespace {
 // toolkit waits this long at most for the lookup's connection to open.
 constexpr std::chrono::milliseconds kLookupHeadStart{20};
 
-std::vector<std::string> ToolkitFolders() {
-  std::vector<std::string> folders;
-  if (std::string folder = gamebox::platform::linux_::ProgramFolder(); !folder.empty()) {
-    folders.push_back(std::move(folder));
-  }
 #ifdef GAMEBOX_TOOLKIT_MODULE_DIR
-  folders.emplace_back(GAMEBOX_TOOLKIT_MODULE_DIR);
+constexpr const char* kBuiltToolkitFolder = GAMEBOX_TOOLKIT_MODULE_DIR;
+#else
+constexpr const char* kBuiltToolkitFolder = nullptr;
 #endif
-  return folders;
-}
 
 }  // namespace
 
@@ -54,7 +49,8 @@ int main(int argc, char** argv) {
     if (!ahead.claimed()) return 0;
     gamebox::platform::linux_::WaitForRequestsUnderWay(kLookupHeadStart);
     // Without the toolkit (or a display): ends at once, not when the lookup on its way is answered.
-    const gamebox::lobby::ToolkitModule* toolkit = gamebox::lobby::LoadToolkitModule(ToolkitFolders());
+    const gamebox::lobby::ToolkitModule* toolkit =
+        gamebox::lobby::LoadToolkitModule(gamebox::platform::linux_::ModuleFolders(/*beside=*/"", kBuiltToolkitFolder));
     if (toolkit == nullptr) std::_Exit(1);
     services.shell = toolkit->create_shell(gamebox::platform::linux_::PreloadTheBoxWasStartedWith());
     gamebox::platform::Services view = services.View();

@@ -1,5 +1,4 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include "lobby/toolkit_module_linux.h"
 #include "platform/diagnostics.h"
@@ -9,12 +8,8 @@ namespace gamebox::lobby {
 
 const ToolkitModule* LoadToolkitModule(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
+    if (!platform::linux_::SafeFolderHolding(folder, kToolkitModuleFile, "the toolkit module")) continue;
     const std::string path = folder + "/" + kToolkitModuleFile;
-    if (access(path.c_str(), F_OK) != 0) continue;
-    if (!platform::linux_::FolderOfOwnerOnly(folder)) {
-      platform::Diagnose("the toolkit module in ", folder, " is not used: others may write to its folder");
-      continue;
-    }
     // Bound lazily where a library allows it, as the loader binds a program's libraries;
     // global, so that what the toolkit loads later finds them as before.
     void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);

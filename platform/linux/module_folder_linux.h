@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace gamebox::platform::linux_ {
 
@@ -13,5 +15,13 @@ std::string ProgramFolder();
 // others may write to. A build folder named in the program may not exist on the
 // player's machine, and anyone could make it under a shared folder.
 bool FolderOfOwnerOnly(const std::string& folder);
+
+// The folders a module is looked for in, in order: `beside` under the program's folder
+// (the program's folder itself when empty), then `built_in` when the build names one.
+std::vector<std::string> ModuleFolders(const std::string& beside, const char* built_in);
+
+// True when `folder` holds the regular file `file` and no other user can write to it. A
+// folder that holds it but others may write to is refused with a diagnostic line about `what`.
+bool SafeFolderHolding(const std::string& folder, const std::string& file, std::string_view what);
 
 }  // namespace gamebox::platform::linux_

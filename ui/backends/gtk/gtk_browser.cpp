@@ -158,18 +158,13 @@ PageStart& PageStartState() {
 // it. Empty when neither holds it: a copy of the bare program. The page engine loads every
 // module of the folder into the page process: only a folder no other user can write to will do.
 std::string PageStartFolder() {
-  std::vector<std::string> folders;
-  if (const std::string program_folder = platform::linux_::ProgramFolder(); !program_folder.empty()) {
-    folders.push_back(program_folder + "/" + kPageStartFolder);
-  }
 #ifdef GAMEBOX_PAGE_START_DIR
-  folders.emplace_back(GAMEBOX_PAGE_START_DIR);
+  const char* built_in = GAMEBOX_PAGE_START_DIR;
+#else
+  const char* built_in = nullptr;
 #endif
-  for (const std::string& folder : folders) {
-    const std::string module = folder + "/" + kPageStartModule;
-    if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
-    if (platform::linux_::FolderOfOwnerOnly(folder)) return folder;
-    platform::Diagnose("the page process's start signal in ", folder, " is not used: others may write to its folder");
+  for (const std::string& folder : platform::linux_::ModuleFolders(kPageStartFolder, built_in)) {
+    if (platform::linux_::SafeFolderHolding(folder, kPageStartModule, "the page process's start signal")) return folder;
   }
   return {};
 }
