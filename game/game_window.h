@@ -9,7 +9,7 @@
 #include "platform/mixer.h"
 #include "platform/services.h"
 #include "portal/site_identity.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 namespace gamebox::game {
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "lobby/lobby_window.h"
+#include "lobby/launcher.h"
 #include "lobby/toolkit_module_linux.h"
 #include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/module_folder_linux.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 namespace {
 

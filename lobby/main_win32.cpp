@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/win32/undef_windows_macros.h"
-#include "lobby/lobby_window.h"
+#include "lobby/launcher.h"
 #include "platform/win32/win32_services.h"
 #include "ui/backends/win32/win32_backend.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The browser control, shell links and the picture decoder need a single-threaded apartment.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What a window backend (in-memory, GTK + WebKitGTK, Win32) implements. Backends
 // only translate calls and events: every rule of loading, showing, closing and of
-// the handlers lives above this interface, in ui/windows/windows.h.
+// the handlers lives above this interface, in ui/windows/window_rules.h.
 //
 // Texts crossing this interface are the system's GBK byte texts, except template
 // texts (UTF-8) and control names (the template's identifiers). Backends convert at

@@ -24,7 +24,7 @@
 #include "ui/backends/gtk/gtk_internal.h"
 #include "ui/resources/resources.h"
 #include "ui/templates/names.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser.h"
-#include "ui/backends/gtk/gtk_status_notifier.h"
+#include "ui/backends/gtk/gtk_tray_status_notifier.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -135,7 +135,7 @@ class HotkeyGrabs {
 };
 
 // The hotkeys bound through org.freedesktop.portal.GlobalShortcuts (see
-// gtk_portal_shortcuts.cpp). Keys are named by their combination ("f11", "ctrl-f11")
+// gtk_hotkeys_portal.cpp). Keys are named by their combination ("f11", "ctrl-f11")
 // and bound together once per session; a press reaches the window that registered it.
 class PortalShortcuts {
  public:

@@ -1,5 +1,5 @@
 // A window's notification-area icon and its pop-up menus. The icon is a StatusNotifierItem
-// where the session bus has a host that shows one (gtk_status_notifier.cpp), an XEmbed tray
+// where the session bus has a host that shows one (gtk_tray_status_notifier.cpp), an XEmbed tray
 // icon otherwise; it moves between them as hosts come and go.
 #include <utility>
 

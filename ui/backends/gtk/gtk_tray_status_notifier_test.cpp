@@ -1,5 +1,5 @@
 // The StatusNotifierItem's icon pictures: icon-file bytes to ARGB32 in network byte order.
-#include "ui/backends/gtk/gtk_status_notifier.h"
+#include "ui/backends/gtk/gtk_tray_status_notifier.h"
 
 #include <gtest/gtest.h>
 

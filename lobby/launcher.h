@@ -11,7 +11,7 @@
 #include "platform/services.h"
 #include "portal/lobby_address.h"
 #include "portal/site_identity.h"
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 namespace gamebox::lobby {
 

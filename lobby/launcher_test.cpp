@@ -1,4 +1,4 @@
-#include "lobby/lobby_window.h"
+#include "lobby/launcher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // of its own, registered with the panel's watcher whenever one runs, and its menu exported
 // by a dbusmenu server. Calls from the host are answered at once; what they do runs from the
 // main loop afterwards, so that a nested loop (a menu, a question) never holds the bus call.
-#include "ui/backends/gtk/gtk_status_notifier.h"
+#include "ui/backends/gtk/gtk_tray_status_notifier.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>

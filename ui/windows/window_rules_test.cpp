@@ -1,4 +1,4 @@
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/windows/windows.h"
+#include "ui/windows/window_rules.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "lobby/lobby_window.h"
+#include "lobby/launcher.h"
 
 #include "desktop/first_run.h"
 #include "platform/diagnostics.h"
