@@ -1,10 +1,12 @@
 // The Windows program: the Win32 window backend and services under the portable core.
 #include <windows.h>
+
 #include <ole2.h>
 
 #include <utility>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "lobby/launcher.h"
 #include "platform/win32/win32_services.h"
 #include "ui/backends/win32/win32_backend.h"

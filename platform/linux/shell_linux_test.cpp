@@ -1,10 +1,10 @@
 // The Linux shell on the real file system, inside throw-away home and XDG folders.
 #include <gtest/gtest.h>
-#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>

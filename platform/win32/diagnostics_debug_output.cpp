@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
 

@@ -1,6 +1,7 @@
 #include "platform/digest.h"
 
 #include <windows.h>
+
 #include <bcrypt.h>
 
 namespace gamebox::platform {

@@ -1,11 +1,13 @@
 #include <windows.h>
-#include <winioctl.h>
+
 #include <ntddscsi.h>
+#include <winioctl.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {

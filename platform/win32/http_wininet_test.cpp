@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/http.h"
 #include "platform/win32/win32_services.h"
 

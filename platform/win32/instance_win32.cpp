@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "platform/diagnostics.h"
+
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/instance.h"
 #include "platform/win32/win32_services.h"
 

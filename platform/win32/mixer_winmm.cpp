@@ -1,9 +1,11 @@
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <optional>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {

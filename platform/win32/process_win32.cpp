@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "platform/win32/win32_services.h"
 

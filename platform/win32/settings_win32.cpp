@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <iterator>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "platform/win32/win32_services.h"
 

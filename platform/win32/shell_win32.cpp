@@ -1,16 +1,18 @@
 #include <windows.h>
+
 #include <objbase.h>
-#include <shlobj.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <string_view>
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
-#include "platform/win32/com_ptr.h"
 #include "platform/diagnostics.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_services.h"
 
 namespace gamebox::platform::win32 {

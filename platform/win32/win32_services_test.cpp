@@ -1,15 +1,17 @@
 #include <windows.h>
-#include <objbase.h>
+
 #include <mmsystem.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <iterator>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "platform/digest.h"
 #include "platform/settings.h"

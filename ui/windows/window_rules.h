@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "ui/windows/backend.h"
 #include "ui/types/types.h"
+#include "ui/windows/backend.h"
 
 namespace gamebox::ui {
 

@@ -24,6 +24,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,13 +32,12 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <algorithm>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/diagnostics.h"
 #include "platform/linux/module_folder_linux.h"
 #include "ui/backends/gtk/gobject_ptr.h"
-#include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_webgl.h"
 #include "ui/backends/gtk/page_start/page_start_message.h"
 

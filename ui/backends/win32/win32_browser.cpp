@@ -7,6 +7,7 @@
 #include <oleidl.h>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
 

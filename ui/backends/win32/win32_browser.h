@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <exdisp.h>
 #include <ocidl.h>
 #include <oleidl.h>
@@ -12,7 +13,9 @@
 #include <string>
 
 #include "platform/win32/com_ptr.h"
+
 #include "platform/win32/undef_windows_macros.h"
+
 #include "ui/windows/backend.h"
 
 namespace gamebox::ui::win32 {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
+
 #include "platform/codepage.h"
 #include "ui/backends/win32/win32_browser.h"
 #include "ui/backends/win32/win32_images.h"
