@@ -6,7 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,7 @@ struct ToolkitModule {
   void (*start_page_engine)() = nullptr;
   std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)() = nullptr;
   void (*set_webgl_choice)(std::string game_webgl_setting, platform::GlRendererProbe& probe) = nullptr;
-  // A program opened through the shell gets `preload` as its LD_PRELOAD (none: unset).
-  std::unique_ptr<platform::Shell> (*create_shell)(std::optional<std::string> preload) = nullptr;
+  std::unique_ptr<platform::Shell> (*create_shell)() = nullptr;
 };
 
 // The module from the first of `folders` that holds one of this program's kind, in a

@@ -461,20 +461,13 @@ check "the default browser was started with the launcher's environment" \
 check "the default browser has no GAMEBOX_SIGNING_KEY in its environment" \
   eval '! environ_has "$GAMEBOX_OPENED_LOG.environ" GAMEBOX_SIGNING_KEY'
 
-# The page engine's processes inherit the libraries put first in their loader's order: only ones
-# their own program needs anyway (ldd of it lists them). The launcher was started without a
-# preload list, and so is the default browser.
-not_needed=""
-preloading=0
+# The launcher was started without a preload list and adds none: neither the page engine's
+# processes nor the default browser get one.
+preloading=""
 for child in $engine_children; do
-  environ_has "/proc/$child/environ" LD_PRELOAD && preloading=$((preloading + 1))
-  needed=$(env -u LD_PRELOAD ldd "$(readlink "/proc/$child/exe")")
-  for library in $(tr '\0' '\n' <"/proc/$child/environ" | sed -n 's/^LD_PRELOAD=//p'); do
-    grep -qF "	$library => " <<<"$needed" || not_needed="$not_needed $child:$library"
-  done
+  environ_has "/proc/$child/environ" LD_PRELOAD && preloading="$preloading $child($(cat "/proc/$child/comm"))"
 done
-check "the page engine's processes get the libraries put first" equals "$(echo "$engine_children" | wc -w)" "$preloading"
-check "the page engine's processes preload only libraries they need anyway" equals "" "$not_needed"
+check "the page engine's processes get no preload list" equals "" "$preloading"
 check "the default browser gets no preload list" eval '! environ_has "$GAMEBOX_OPENED_LOG.environ" LD_PRELOAD'
 
 # --- closing asks; Cancel keeps the game, OK brings the lobby back --------------------------------
