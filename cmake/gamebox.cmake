@@ -75,3 +75,31 @@ function(gamebox_order_start_libraries module)
     target_link_options(${module} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
   endif()
 endfunction()
+
+# gamebox_build_id(TARGET...): the targets get "gamebox_build_id.h", whose GAMEBOX_BUILD_ID
+# changes with any source of the tree or the build's configuration, so that two halves of
+# the program built apart can tell (the Linux program refuses a toolkit module of another
+# build). Worked out at every build; the header changes only with the id.
+function(gamebox_build_id)
+  set(folder ${CMAKE_BINARY_DIR}/generated/build_id)
+  set(header ${folder}/gamebox_build_id.h)
+  if(NOT TARGET gamebox_build_id)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/text/* ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/portal/*
+         ${CMAKE_SOURCE_DIR}/ui/* ${CMAKE_SOURCE_DIR}/desktop/* ${CMAKE_SOURCE_DIR}/game/*
+         ${CMAKE_SOURCE_DIR}/lobby/* ${CMAKE_SOURCE_DIR}/cmake/* ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
+    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
+    list(JOIN sources "\n" listed)
+    file(CONFIGURE OUTPUT ${folder}/sources.txt CONTENT "${listed}\n" @ONLY)
+    set(configuration "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE}")
+    string(APPEND configuration " sanitize=${GAMEBOX_SANITIZE} fuzz=${GAMEBOX_FUZZ}")
+    add_custom_target(gamebox_build_id
+                      COMMAND ${CMAKE_COMMAND} -DSOURCES=${folder}/sources.txt "-DCONFIGURATION=${configuration}"
+                              -DOUTPUT=${header} -P ${CMAKE_SOURCE_DIR}/cmake/build_id.cmake
+                      BYPRODUCTS ${header} VERBATIM)
+  endif()
+  foreach(target ${ARGN})
+    add_dependencies(${target} gamebox_build_id)
+    target_include_directories(${target} PRIVATE ${folder})
+  endforeach()
+endfunction()
