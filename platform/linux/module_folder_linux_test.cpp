@@ -39,7 +39,7 @@ class ModuleFolderTest : public ::testing::Test {
 
 // A folder of `permissions` under `root`.
 fs::path Folder(const fs::path& root, const std::string& name, fs::perms permissions) {
-  const fs::path folder = root / name;
+  fs::path folder = root / name;
   fs::create_directory(folder);
   fs::permissions(folder, permissions);
   return folder;
@@ -74,28 +74,28 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
   const std::vector<Case> cases = {
       {"a good module",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "good", kOwnerOnly);
+         fs::path folder = Folder(root, "good", kOwnerOnly);
          Plant(folder / kModule, kReadable);
          return folder;
        },
        true, true, nullptr, nullptr},
       {"a module of mode 666",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "open-file", kOwnerOnly);
+         fs::path folder = Folder(root, "open-file", kOwnerOnly);
          Plant(folder / kModule, kReadable | fs::perms::group_write | fs::perms::others_write);
          return folder;
        },
        false, false, "open-file/module.so", "others may write to it"},
       {"a group-writable module",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "group-file", kOwnerOnly);
+         fs::path folder = Folder(root, "group-file", kOwnerOnly);
          Plant(folder / kModule, kReadable | fs::perms::group_write);
          return folder;
        },
        false, false, "group-file/module.so", "others may write to it"},
       {"another user's module",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "foreign-file", kOwnerOnly);
+         fs::path folder = Folder(root, "foreign-file", kOwnerOnly);
          Plant(folder / kModule, kReadable);
          EXPECT_EQ(chown((folder / kModule).c_str(), kOtherUser, kOtherUser), 0);
          return folder;
@@ -105,7 +105,7 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
        [](const fs::path& root) {
          const fs::path shared = Folder(root, "shared", fs::perms::all);
          Plant(shared / kModule, kReadable);
-         const fs::path folder = Folder(root, "linked-file", kOwnerOnly);
+         fs::path folder = Folder(root, "linked-file", kOwnerOnly);
          fs::create_symlink(shared / kModule, folder / kModule);
          return folder;
        },
@@ -120,14 +120,14 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
        false, false, "linked-folder/module.so", "its folder is a symbolic link"},
       {"a world-writable folder",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "open-folder", fs::perms::all);
+         fs::path folder = Folder(root, "open-folder", fs::perms::all);
          Plant(folder / kModule, kReadable);
          return folder;
        },
        false, false, "open-folder/module.so", "others may write to its folder"},
       {"another user's folder",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "foreign-folder", kOwnerOnly);
+         fs::path folder = Folder(root, "foreign-folder", kOwnerOnly);
          Plant(folder / kModule, kReadable);
          EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
          return folder;
@@ -135,7 +135,7 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
        false, false, "foreign-folder/module.so", "its folder belongs to another user"},
       {"a good module beside a world-writable one",
        [](const fs::path& root) {
-         const fs::path folder = Folder(root, "good-beside-open", kOwnerOnly);
+         fs::path folder = Folder(root, "good-beside-open", kOwnerOnly);
          Plant(folder / kModule, kReadable);
          Plant(folder / "other.so", kReadable | fs::perms::group_write | fs::perms::others_write);
          return folder;
@@ -145,7 +145,7 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!can_chown && std::string(c.name).find("another user") != std::string::npos) continue;
-    const fs::path folder = c.plant(root_);
+    fs::path folder = c.plant(root_);
     const fs::path marker = root_ / (std::string(c.name) + ".loaded");
     const fs::path engine_marker = root_ / (std::string(c.name) + ".engine");
     std::vector<std::string> lines;
@@ -178,7 +178,7 @@ TEST_F(ModuleFolderTest, LoadsOnlyAModuleNoOtherUserCouldHaveWrittenOrReplaced) 
 }
 
 TEST_F(ModuleFolderTest, AFolderWithoutTheModuleIsPassedOverQuietly) {
-  const fs::path folder = Folder(root_, "empty", fs::perms::all);
+  fs::path folder = Folder(root_, "empty", fs::perms::all);
   std::vector<std::string> lines;
   ScopedDiagnosticSink sink([&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_FALSE(LoadModuleFrom(folder, kModule, "the test module", RTLD_NOW).loaded());

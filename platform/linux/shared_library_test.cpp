@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 namespace gamebox::platform::linux_ {
 namespace {
 
 // Whether the loader still has `file` loaded (RTLD_NOLOAD loads nothing).
-bool StillLoaded(const char* file) {
-  void* handle = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+bool StillLoaded(const std::string& file) {
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (handle != nullptr) dlclose(handle);
   return handle != nullptr;
 }
@@ -33,24 +36,30 @@ TEST(SharedLibraryTest, FindsTypedSymbolsAndSaysWhyALibraryIsMissing) {
   EXPECT_EQ(found, nullptr);
 }
 
-// The marker module is loaded by nothing else in this test program.
+// A copy of the marker module of its own, which nothing else in this test program loads
+// (a library kept for the run stays loaded for the next run of the test).
 TEST(SharedLibraryTest, ClosesItsLibraryWhenItGoesUnlessKeptForTheRun) {
+  char folder[] = "/tmp/gamebox-shared-library-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string copy = std::string(folder) + "/marker.so";
+  std::filesystem::copy_file(GAMEBOX_MARKER_MODULE, copy);
   {
-    SharedLibrary first = SharedLibrary::Open(GAMEBOX_MARKER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    SharedLibrary first = SharedLibrary::Open(copy, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(first.loaded()) << first.error();
     SharedLibrary moved = std::move(first);
     EXPECT_TRUE(moved.loaded());
-    EXPECT_TRUE(StillLoaded(GAMEBOX_MARKER_MODULE));
+    EXPECT_TRUE(StillLoaded(copy));
     moved = SharedLibrary();
-    EXPECT_FALSE(StillLoaded(GAMEBOX_MARKER_MODULE)) << "closed when its holder took another";
+    EXPECT_FALSE(StillLoaded(copy)) << "closed when its holder took another";
   }
   {
-    SharedLibrary kept = SharedLibrary::Open(GAMEBOX_MARKER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    SharedLibrary kept = SharedLibrary::Open(copy, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(kept.loaded()) << kept.error();
     kept.KeepForTheRun();
     EXPECT_FALSE(kept.loaded());
   }
-  EXPECT_TRUE(StillLoaded(GAMEBOX_MARKER_MODULE));
+  EXPECT_TRUE(StillLoaded(copy));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
