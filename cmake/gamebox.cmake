@@ -41,41 +41,6 @@ function(gamebox_layer target)
   endif()
 endfunction()
 
-# gamebox_order_start_libraries(MODULE): the shared libraries whose symbols the loader
-# looks up most often go first in the toolkit module's list of needed libraries. The page
-# engine's ~180 libraries are all bound when the module is loaded (they ask to be bound at
-# once), and the loader looks each symbol up library by library in load order: a voice of the
-# speech synthesiser binds ~31 000 of its own symbols and came 60th. With these first the
-# loader visits ~60 % fewer libraries (counted from LD_DEBUG=bindings). Only libraries the page
-# engine loads anyway are named, so nothing more is loaded.
-function(gamebox_order_start_libraries module)
-  find_library(GAMEBOX_PAGE_ENGINE_LIBRARY NAMES webkit2gtk-4.1)
-  find_program(GAMEBOX_LDD ldd)
-  if(NOT GAMEBOX_PAGE_ENGINE_LIBRARY OR NOT GAMEBOX_LDD OR CMAKE_CROSSCOMPILING)
-    return()
-  endif()
-  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_PAGE_ENGINE_LIBRARY} OUTPUT_VARIABLE engine_loaded
-                  ERROR_QUIET RESULT_VARIABLE engine_failed)
-  if(engine_failed)
-    return()
-  endif()
-  # By the loader's work they save, most first (one start-up's bindings on Debian 12).
-  set(names libflite_cmu_time_awb.so.1 libyuv.so.0 libc.so.6 libepoxy.so.0 libasound.so.2 libunistring.so.2
-            libdbus-1.so.3 libjavascriptcoregtk-4.1.so.0 libsqlite3.so.0 libglib-2.0.so.0)
-  set(first "")
-  foreach(name ${names})
-    string(REPLACE "." "\\." pattern ${name})
-    string(REPLACE "+" "\\+" pattern ${pattern})
-    if(engine_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
-      list(APPEND first ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  if(first)
-    # Link options come before the objects and libraries, so these are needed first.
-    target_link_options(${module} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
-  endif()
-endfunction()
-
 # gamebox_build_id(TARGET...): the targets get "gamebox_build_id.h", whose GAMEBOX_BUILD_ID
 # changes with any source of the tree or the build's configuration, so that two halves of
 # the program built apart can tell (the Linux program refuses a toolkit module of another
