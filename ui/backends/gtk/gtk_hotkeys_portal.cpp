@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/diagnostics.h"
 #include "ui/backends/gtk/gtk_internal.h"
@@ -61,33 +62,31 @@ PortalShortcuts* PortalShortcuts::ForSession() {
       HotkeyDiagnostic("hotkeys: X11 key grabs (not a Wayland session)");
       return nullptr;
     }
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GObjectPtr<GDBusConnection> bus = Adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus) {
       HotkeyDiagnostic("hotkeys: X11 key grabs (Wayland session without a session bus)");
       return nullptr;
     }
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_sync(bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
                                     g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
                                     G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (!reply) {
       HotkeyDiagnostic("hotkeys: X11 key grabs (the desktop offers no global-shortcuts portal)");
-      g_object_unref(bus);
       return nullptr;
     }
-    g_variant_unref(reply);
     HotkeyDiagnostic("hotkeys: global-shortcuts portal (Wayland session)");
-    return new PortalShortcuts(bus);  // lives as long as the process
+    return new PortalShortcuts(std::move(bus));  // lives as long as the process
   }();
   return portal && !portal->failed_ ? portal : nullptr;
 }
 
-PortalShortcuts::PortalShortcuts(GDBusConnection* bus) : bus_(bus) {
+PortalShortcuts::PortalShortcuts(GObjectPtr<GDBusConnection> bus) : bus_(std::move(bus)) {
   // Request objects are named after our unique bus name: ":1.42" gives "1_42".
-  sender_ = g_dbus_connection_get_unique_name(bus_) + 1;
+  sender_ = g_dbus_connection_get_unique_name(bus_.get()) + 1;
   for (char& c : sender_)
     if (c == '.') c = '_';
-  g_dbus_connection_signal_subscribe(bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+  g_dbus_connection_signal_subscribe(bus_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
                                      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::OnActivated, this, nullptr);
 }
 
@@ -127,8 +126,8 @@ std::string PortalShortcuts::NextToken() { return "gamebox" + std::to_string(++t
 guint PortalShortcuts::AwaitResponse(const std::string& token, GDBusSignalCallback callback) {
   const std::string path = std::string(kPortalPath) + "/request/" + sender_ + "/" + token;
   // Subscribed before the call, so a quick answer is not missed.
-  return g_dbus_connection_signal_subscribe(bus_, kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
-                                            G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr);
+  return g_dbus_connection_signal_subscribe(bus_.get(), kPortalName, kRequestInterface, "Response", path.c_str(),
+                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr);
 }
 
 void PortalShortcuts::Bind() {
@@ -140,8 +139,8 @@ void PortalShortcuts::Bind() {
   busy_ = true;
   if (!session_.empty()) {
     // A new key: the session is bound once, so a new one takes the whole set.
-    g_dbus_connection_call(bus_, kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close",
+                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     session_.clear();
     bound_.clear();
   }
@@ -162,20 +161,15 @@ void PortalShortcuts::Bind() {
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(NextToken().c_str()));
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
+  g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
                          g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          &PortalShortcuts::OnCallDone, this);
 }
 
 void PortalShortcuts::OnCallDone(GObject* source, GAsyncResult* result, gpointer self) {
   auto* portal = static_cast<PortalShortcuts*>(self);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply) {
-    g_variant_unref(reply);
-    return;  // the outcome comes as the request's Response
-  }
-  g_error_free(error);
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (reply) return;  // the outcome comes as the request's Response
   portal->FallBack("the portal refused the call");
 }
 
@@ -184,16 +178,14 @@ void PortalShortcuts::OnSessionCreated(GDBusConnection*, const gchar*, const gch
   auto* portal = static_cast<PortalShortcuts*>(self);
   portal->EndResponse();
   guint32 code = 2;
-  GVariant* results = nullptr;
+  g_autoptr(GVariant) results = nullptr;
   g_variant_get(parameters, "(u@a{sv})", &code, &results);
   std::string session;
-  if (GVariant* handle = g_variant_lookup_value(results, "session_handle", nullptr)) {
+  if (g_autoptr(GVariant) handle = g_variant_lookup_value(results, "session_handle", nullptr)) {
     // A string in the portal's documentation, an object path in some versions.
     if (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))
       session = g_variant_get_string(handle, nullptr);
-    g_variant_unref(handle);
   }
-  g_variant_unref(results);
   if (code != 0 || session.empty()) {
     portal->FallBack("no global-shortcuts session");
     return;
@@ -225,7 +217,7 @@ void PortalShortcuts::BindAll() {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+  g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
                          g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, parent.c_str(), &options),
                          G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &PortalShortcuts::OnCallDone,
                          this);
@@ -236,9 +228,8 @@ void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gch
   auto* portal = static_cast<PortalShortcuts*>(self);
   portal->EndResponse();
   guint32 code = 2;
-  GVariant* results = nullptr;
+  g_autoptr(GVariant) results = nullptr;
   g_variant_get(parameters, "(u@a{sv})", &code, &results);
-  g_variant_unref(results);
   if (code != 0) {
     portal->FallBack("the desktop did not bind the shortcuts");
     return;
@@ -253,7 +244,7 @@ void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gch
 }
 
 void PortalShortcuts::EndResponse() {
-  if (response_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, response_subscription_);
+  if (response_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), response_subscription_);
   response_subscription_ = 0;
 }
 
@@ -274,10 +265,9 @@ void PortalShortcuts::OnActivated(GDBusConnection*, const gchar*, const gchar*, 
   const gchar* session = nullptr;
   const gchar* shortcut = nullptr;
   guint64 timestamp = 0;
-  GVariant* options = nullptr;
+  g_autoptr(GVariant) options = nullptr;
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
   g_variant_get(parameters, "(&o&st@a{sv})", &session, &shortcut, &timestamp, &options);
-  g_variant_unref(options);
   if (portal->failed_ || portal->session_ != session) return;
   for (const Binding& b : portal->bindings_) {
     if (b.shortcut != shortcut) continue;

@@ -153,7 +153,7 @@ class PortalShortcuts {
     int id, modifiers, virtual_key;
     std::string shortcut, trigger;
   };
-  explicit PortalShortcuts(GDBusConnection* bus);
+  explicit PortalShortcuts(GObjectPtr<GDBusConnection> bus);
   static gboolean BindSoon(gpointer self);
   void Bind();
   void BindAll();
@@ -169,7 +169,7 @@ class PortalShortcuts {
   static void OnActivated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                           GVariant* parameters, gpointer self);
 
-  GDBusConnection* bus_;
+  GObjectPtr<GDBusConnection> bus_;
   std::string sender_;   // our unique name as request objects spell it
   std::string session_;  // the session's object path; empty before one exists
   std::vector<Binding> bindings_;
