@@ -56,38 +56,50 @@ bool ShortcutFor(int modifiers, int virtual_key, std::string& id, std::string& t
 
 void HotkeyDiagnostic(const char* line) { platform::Diagnose(line); }
 
-PortalShortcuts* PortalShortcuts::ForSession() {
-  static PortalShortcuts* portal = []() -> PortalShortcuts* {
-    if (!WaylandSession()) {
-      HotkeyDiagnostic("hotkeys: X11 key grabs (not a Wayland session)");
-      return nullptr;
-    }
-    GObjectPtr<GDBusConnection> bus = Adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!bus) {
-      HotkeyDiagnostic("hotkeys: X11 key grabs (Wayland session without a session bus)");
-      return nullptr;
-    }
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_sync(bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                                    g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
-                                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    if (!reply) {
-      HotkeyDiagnostic("hotkeys: X11 key grabs (the desktop offers no global-shortcuts portal)");
-      return nullptr;
-    }
-    HotkeyDiagnostic("hotkeys: global-shortcuts portal (Wayland session)");
-    return new PortalShortcuts(std::move(bus));  // lives as long as the process
-  }();
-  return portal && !portal->failed_ ? portal : nullptr;
+std::unique_ptr<PortalShortcuts> PortalShortcuts::ForSession(HotkeyGrabs& hotkeys) {
+  if (!WaylandSession()) {
+    HotkeyDiagnostic("hotkeys: X11 key grabs (not a Wayland session)");
+    return nullptr;
+  }
+  GObjectPtr<GDBusConnection> bus = Adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) {
+    HotkeyDiagnostic("hotkeys: X11 key grabs (Wayland session without a session bus)");
+    return nullptr;
+  }
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_sync(bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
+                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (!reply) {
+    HotkeyDiagnostic("hotkeys: X11 key grabs (the desktop offers no global-shortcuts portal)");
+    return nullptr;
+  }
+  HotkeyDiagnostic("hotkeys: global-shortcuts portal (Wayland session)");
+  return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(std::move(bus), hotkeys));
 }
 
-PortalShortcuts::PortalShortcuts(GObjectPtr<GDBusConnection> bus) : bus_(std::move(bus)) {
+PortalShortcuts::PortalShortcuts(GObjectPtr<GDBusConnection> bus, HotkeyGrabs& hotkeys)
+    : bus_(std::move(bus)), cancellable_(Adopt(g_cancellable_new())), hotkeys_(hotkeys) {
   // Request objects are named after our unique bus name: ":1.42" gives "1_42".
   sender_ = g_dbus_connection_get_unique_name(bus_.get()) + 1;
   for (char& c : sender_)
     if (c == '.') c = '_';
-  g_dbus_connection_signal_subscribe(bus_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
-                                     G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::OnActivated, this, nullptr);
+  activated_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      &PortalShortcuts::OnActivated, this, nullptr);
+}
+
+PortalShortcuts::~PortalShortcuts() {
+  g_cancellable_cancel(cancellable_.get());
+  EndResponse();
+  g_dbus_connection_signal_unsubscribe(bus_.get(), activated_subscription_);
+  if (bind_source_ != 0) g_source_remove(bind_source_);
+  if (answer_timeout_ != 0) g_source_remove(answer_timeout_);
+  if (!session_.empty()) {
+    g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close",
+                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+  }
 }
 
 bool PortalShortcuts::Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
@@ -162,14 +174,16 @@ void PortalShortcuts::Bind() {
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(NextToken().c_str()));
   g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
-                         g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         &PortalShortcuts::OnCallDone, this);
+                         g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         cancellable_.get(), &PortalShortcuts::OnCallDone, this);
 }
 
 void PortalShortcuts::OnCallDone(GObject* source, GAsyncResult* result, gpointer self) {
   auto* portal = static_cast<PortalShortcuts*>(self);
-  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  if (reply) return;  // the outcome comes as the request's Response
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  // The outcome comes as the request's Response; a cancelled call's portal is gone.
+  if (reply || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   portal->FallBack("the portal refused the call");
 }
 
@@ -219,8 +233,8 @@ void PortalShortcuts::BindAll() {
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
                          g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, parent.c_str(), &options),
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &PortalShortcuts::OnCallDone,
-                         this);
+                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                         &PortalShortcuts::OnCallDone, this);
 }
 
 void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -255,7 +269,7 @@ void PortalShortcuts::FallBack(const char* why) {
   std::string line = std::string("hotkeys: X11 key grabs (") + why + ")";
   HotkeyDiagnostic(line.c_str());
   // Every key registered so far becomes a grab; later ones go there directly.
-  for (const Binding& b : bindings_) HotkeyGrabs::Instance().RegisterX11(b.owner, b.id, b.modifiers, b.virtual_key);
+  for (const Binding& b : bindings_) hotkeys_.RegisterX11(b.owner, b.id, b.modifiers, b.virtual_key);
   bindings_.clear();
 }
 

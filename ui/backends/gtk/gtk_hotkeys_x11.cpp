@@ -41,13 +41,22 @@ Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 }  // namespace
 
-HotkeyGrabs& HotkeyGrabs::Instance() {
-  static HotkeyGrabs grabs;
-  return grabs;
+HotkeyGrabs::~HotkeyGrabs() {
+  portal_.reset();
+  for (const Grab& g : grabs_) Ungrab(g);
+  if (filter_installed_) gdk_window_remove_filter(gdk_get_default_root_window(), &HotkeyGrabs::Filter, this);
+}
+
+PortalShortcuts* HotkeyGrabs::Portal() {
+  if (!portal_looked_for_) {
+    portal_looked_for_ = true;
+    portal_ = PortalShortcuts::ForSession(*this);
+  }
+  return portal_ && !portal_->failed() ? portal_.get() : nullptr;
 }
 
 bool HotkeyGrabs::Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) return portal->Add(owner, id, modifiers, virtual_key);
+  if (PortalShortcuts* portal = Portal()) return portal->Add(owner, id, modifiers, virtual_key);
   return RegisterX11(owner, id, modifiers, virtual_key);
 }
 
@@ -91,7 +100,7 @@ void HotkeyGrabs::Ungrab(const Grab& grab) {
 }
 
 void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->Remove(owner, id);
+  if (PortalShortcuts* portal = Portal()) portal->Remove(owner, id);
   auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.owner == owner && g.id == id; });
   if (it == grabs_.end()) return;
   Ungrab(*it);
@@ -99,7 +108,7 @@ void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
 }
 
 void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->RemoveAll(owner);
+  if (PortalShortcuts* portal = Portal()) portal->RemoveAll(owner);
   for (auto it = grabs_.begin(); it != grabs_.end();) {
     if (it->owner == owner) {
       Ungrab(*it);
@@ -121,6 +130,7 @@ GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self)
       // The handler may open message boxes: run it from the loop, not from inside
       // the display's event reading. It runs before any other event.
       struct Press {
+        HotkeyGrabs* grabs;
         GtkNativeWindow* owner;
         int id;
       };
@@ -129,14 +139,14 @@ GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self)
           [](gpointer data) -> gboolean {
             const auto* press = static_cast<Press*>(data);
             // Only while the grab still exists: a released key delivers nothing.
-            for (const Grab& live : Instance().grabs_)
+            for (const Grab& live : press->grabs->grabs_)
               if (live.owner == press->owner && live.id == press->id) {
                 press->owner->events().HotkeyPressed(press->id);
                 break;
               }
             return G_SOURCE_REMOVE;
           },
-          new Press{g.owner, g.id}, [](gpointer data) { delete static_cast<Press*>(data); });
+          new Press{grabs, g.owner, g.id}, [](gpointer data) { delete static_cast<Press*>(data); });
     }
     return GDK_FILTER_REMOVE;
   }
