@@ -7,6 +7,7 @@
 // The portal's protocol: CreateSession and BindShortcuts each return a request object
 // whose Response signal carries the outcome; Activated reports a press. A session or
 // binding that fails hands every key back to the X11 grabs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,17 +191,14 @@ void PortalShortcuts::OnCallDone(GObject* source, GAsyncResult* result, gpointer
 void PortalShortcuts::OnSessionCreated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                        GVariant* parameters, gpointer self) {
   auto* portal = static_cast<PortalShortcuts*>(self);
-  portal->EndResponse();
-  guint32 code = 2;
-  g_autoptr(GVariant) results = nullptr;
-  g_variant_get(parameters, "(u@a{sv})", &code, &results);
+  g_autoptr(GVariant) results = portal->TakeResponse(parameters);
   std::string session;
-  if (g_autoptr(GVariant) handle = g_variant_lookup_value(results, "session_handle", nullptr)) {
+  if (g_autoptr(GVariant) handle = results ? g_variant_lookup_value(results, "session_handle", nullptr) : nullptr) {
     // A string in the portal's documentation, an object path in some versions.
     if (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))
       session = g_variant_get_string(handle, nullptr);
   }
-  if (code != 0 || session.empty()) {
+  if (session.empty()) {
     portal->FallBack("no global-shortcuts session");
     return;
   }
@@ -240,11 +238,8 @@ void PortalShortcuts::BindAll() {
 void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                        GVariant* parameters, gpointer self) {
   auto* portal = static_cast<PortalShortcuts*>(self);
-  portal->EndResponse();
-  guint32 code = 2;
-  g_autoptr(GVariant) results = nullptr;
-  g_variant_get(parameters, "(u@a{sv})", &code, &results);
-  if (code != 0) {
+  g_autoptr(GVariant) results = portal->TakeResponse(parameters);
+  if (!results) {
     portal->FallBack("the desktop did not bind the shortcuts");
     return;
   }
@@ -260,6 +255,20 @@ void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gch
 void PortalShortcuts::EndResponse() {
   if (response_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), response_subscription_);
   response_subscription_ = 0;
+}
+
+GVariant* PortalShortcuts::TakeResponse(GVariant* parameters) {
+  EndResponse();
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return nullptr;
+  guint32 code = 2;  // 0 success, 1 declined by the user, 2 ended otherwise
+  g_autoptr(GVariant) results = nullptr;
+  g_variant_get(parameters, "(u@a{sv})", &code, &results);
+  return code == 0 ? static_cast<GVariant*>(g_steal_pointer(&results)) : nullptr;
+}
+
+bool PortalShortcuts::Holds(const GtkNativeWindow* owner, int id) const {
+  return std::any_of(bindings_.begin(), bindings_.end(),
+                     [&](const Binding& b) { return b.owner == owner && b.id == id; });
 }
 
 void PortalShortcuts::FallBack(const char* why) {
@@ -285,25 +294,7 @@ void PortalShortcuts::OnActivated(GDBusConnection*, const gchar*, const gchar*, 
   if (portal->failed_ || portal->session_ != session) return;
   for (const Binding& b : portal->bindings_) {
     if (b.shortcut != shortcut) continue;
-    // The handler may open message boxes: run it from the loop, as a grabbed key is.
-    struct Press {
-      PortalShortcuts* portal;
-      GtkNativeWindow* owner;
-      int id;
-    };
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer data) -> gboolean {
-          const auto* press = static_cast<Press*>(data);
-          // Only while the key is still registered: a released key delivers nothing.
-          for (const Binding& live : press->portal->bindings_)
-            if (live.owner == press->owner && live.id == press->id) {
-              press->owner->events().HotkeyPressed(press->id);
-              break;
-            }
-          return G_SOURCE_REMOVE;
-        },
-        new Press{portal, b.owner, b.id}, [](gpointer data) { delete static_cast<Press*>(data); });
+    portal->hotkeys_.DeliverSoon(b.owner, b.id);
     return;
   }
 }

@@ -2,6 +2,7 @@
 // whichever window has the focus, and that window does not get it.
 
 #include <algorithm>
+#include <set>
 
 #include "ui/backends/gtk/gtk_internal.h"
 
@@ -42,6 +43,7 @@ Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 }  // namespace
 
 HotkeyGrabs::~HotkeyGrabs() {
+  for (const guint source : std::set<guint>(press_sources_)) g_source_remove(source);
   portal_.reset();
   for (const Grab& g : grabs_) Ungrab(g);
   if (filter_installed_) gdk_window_remove_filter(gdk_get_default_root_window(), &HotkeyGrabs::Filter, this);
@@ -119,6 +121,35 @@ void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
   }
 }
 
+void HotkeyGrabs::DeliverSoon(GtkNativeWindow* owner, int id) {
+  struct Press {
+    HotkeyGrabs* grabs;
+    GtkNativeWindow* owner;
+    int id;
+    guint source = 0;
+  };
+  auto* press = new Press{this, owner, id};
+  press->source = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        const auto* press = static_cast<Press*>(data);
+        HotkeyGrabs* grabs = press->grabs;
+        const bool held =
+            std::any_of(grabs->grabs_.begin(), grabs->grabs_.end(),
+                        [press](const Grab& g) { return g.owner == press->owner && g.id == press->id; }) ||
+            (grabs->portal_ && grabs->portal_->Holds(press->owner, press->id));
+        if (held) press->owner->events().HotkeyPressed(press->id);
+        return G_SOURCE_REMOVE;
+      },
+      press,
+      [](gpointer data) {
+        auto* press = static_cast<Press*>(data);
+        press->grabs->press_sources_.erase(press->source);
+        delete press;
+      });
+  press_sources_.insert(press->source);
+}
+
 GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   auto* grabs = static_cast<HotkeyGrabs*>(self);
   const auto* e = static_cast<const XEvent*>(xevent);
@@ -126,28 +157,7 @@ GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self)
   const unsigned state = e->xkey.state & kRelevantMasks;
   for (const Grab& g : grabs->grabs_) {
     if (static_cast<int>(e->xkey.keycode) != g.keycode || state != g.modifiers) continue;
-    if (e->type == KeyPress) {
-      // The handler may open message boxes: run it from the loop, not from inside
-      // the display's event reading. It runs before any other event.
-      struct Press {
-        HotkeyGrabs* grabs;
-        GtkNativeWindow* owner;
-        int id;
-      };
-      g_idle_add_full(
-          G_PRIORITY_HIGH,
-          [](gpointer data) -> gboolean {
-            const auto* press = static_cast<Press*>(data);
-            // Only while the grab still exists: a released key delivers nothing.
-            for (const Grab& live : press->grabs->grabs_)
-              if (live.owner == press->owner && live.id == press->id) {
-                press->owner->events().HotkeyPressed(press->id);
-                break;
-              }
-            return G_SOURCE_REMOVE;
-          },
-          new Press{grabs, g.owner, g.id}, [](gpointer data) { delete static_cast<Press*>(data); });
-    }
+    if (e->type == KeyPress) grabs->DeliverSoon(g.owner, g.id);
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;

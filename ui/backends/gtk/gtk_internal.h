@@ -131,6 +131,7 @@ class PortalShortcuts {
   bool Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
   void Remove(GtkNativeWindow* owner, int id);
   void RemoveAll(GtkNativeWindow* owner);
+  bool Holds(const GtkNativeWindow* owner, int id) const;
 
  private:
   struct Binding {
@@ -143,6 +144,8 @@ class PortalShortcuts {
   void Bind();
   void BindAll();
   void EndResponse();
+  // Ends the wait for a request's Response; its results when the request succeeded, else null.
+  GVariant* TakeResponse(GVariant* parameters);
   void FallBack(const char* why);
   std::string NextToken();
   guint AwaitResponse(const std::string& token, GDBusSignalCallback callback);
@@ -185,6 +188,10 @@ class HotkeyGrabs {
   bool RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
   void Unregister(GtkNativeWindow* owner, int id);
   void UnregisterAll(GtkNativeWindow* owner);
+  // Hands a press of `owner`'s key `id` to the loop. The handler may open message boxes,
+  // so it runs from the loop, not from inside the display's event reading or a bus
+  // signal, before any other event; a key given back meanwhile delivers nothing.
+  void DeliverSoon(GtkNativeWindow* owner, int id);
 
  private:
   struct Grab {
@@ -201,6 +208,7 @@ class HotkeyGrabs {
   bool filter_installed_ = false;
   std::unique_ptr<PortalShortcuts> portal_;
   bool portal_looked_for_ = false;
+  std::set<guint> press_sources_;  // presses handed to the loop and not yet delivered
 };
 
 // One control of a window and what the backend keeps for it.
