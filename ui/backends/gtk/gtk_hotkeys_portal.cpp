@@ -5,8 +5,11 @@
 // reports them whichever program has the focus.
 //
 // The portal's protocol: CreateSession and BindShortcuts each return a request object
-// whose Response signal carries the outcome; Activated reports a press. A session or
-// binding that fails hands every key back to the X11 grabs.
+// whose Response signal carries the outcome; Activated reports a press. The shortcuts go
+// out with both calls: some desktops read them from the session's options only and answer
+// BindShortcuts with an empty list, others read them from BindShortcuts. The keys count
+// as bound only when the answer names every one of them; a session or binding that fails
+// hands every key back to the X11 grabs.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,10 +100,17 @@ PortalShortcuts::~PortalShortcuts() {
   if (bind_source_ != 0) g_source_remove(bind_source_);
   if (answer_timeout_ != 0) g_source_remove(answer_timeout_);
   if (!session_.empty()) {
-    g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close",
-                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    CloseSession();
     g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
   }
+}
+
+void PortalShortcuts::CloseSession() {
+  if (session_.empty()) return;
+  g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  session_.clear();
+  bound_.clear();
 }
 
 bool PortalShortcuts::Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
@@ -150,13 +160,8 @@ void PortalShortcuts::Bind() {
     if (!bound_.contains(b.shortcut)) all_bound = false;
   if (all_bound || busy_) return;
   busy_ = true;
-  if (!session_.empty()) {
-    // A new key: the session is bound once, so a new one takes the whole set.
-    g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close",
-                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    session_.clear();
-    bound_.clear();
-  }
+  // A new key: the session is bound once, so a new one takes the whole set.
+  CloseSession();
   // A desktop that never answers (no one to confirm its dialog) leaves the keys to the grabs.
   if (answer_timeout_ == 0)
     answer_timeout_ = g_timeout_add_seconds(
@@ -174,6 +179,7 @@ void PortalShortcuts::Bind() {
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(NextToken().c_str()));
+  g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList());
   g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
                          g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
                          cancellable_.get(), &PortalShortcuts::OnCallDone, this);
@@ -206,10 +212,9 @@ void PortalShortcuts::OnSessionCreated(GDBusConnection*, const gchar*, const gch
   portal->BindAll();
 }
 
-void PortalShortcuts::BindAll() {
+GVariant* PortalShortcuts::ShortcutList() const {
   GVariantBuilder shortcuts;
   g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-  std::string parent;
   for (const Binding& b : bindings_) {
     GVariantBuilder props;
     g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
@@ -217,6 +222,14 @@ void PortalShortcuts::BindAll() {
     g_variant_builder_add(&props, "{sv}", "description", g_variant_new_string(description.c_str()));
     g_variant_builder_add(&props, "{sv}", "preferred_trigger", g_variant_new_string(b.trigger.c_str()));
     g_variant_builder_add(&shortcuts, "(s@a{sv})", b.shortcut.c_str(), g_variant_builder_end(&props));
+  }
+  return g_variant_builder_end(&shortcuts);
+}
+
+void PortalShortcuts::BindAll() {
+  pending_.clear();
+  std::string parent;
+  for (const Binding& b : bindings_) {
     pending_.insert(b.shortcut);
     if (parent.empty() && b.owner) {
       char xid[32];
@@ -229,10 +242,10 @@ void PortalShortcuts::BindAll() {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-  g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
-                         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, parent.c_str(), &options),
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-                         &PortalShortcuts::OnCallDone, this);
+  g_dbus_connection_call(
+      bus_.get(), kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+      g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), ShortcutList(), parent.c_str(), &options),
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &PortalShortcuts::OnCallDone, this);
 }
 
 void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -241,6 +254,22 @@ void PortalShortcuts::OnShortcutsBound(GDBusConnection*, const gchar*, const gch
   g_autoptr(GVariant) results = portal->TakeResponse(parameters);
   if (!results) {
     portal->FallBack("the desktop did not bind the shortcuts");
+    return;
+  }
+  // The answer lists the shortcuts the desktop holds for the session.
+  std::set<std::string> held;
+  if (g_autoptr(GVariant) list = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))) {
+    GVariantIter iter;
+    g_variant_iter_init(&iter, list);
+    const gchar* shortcut = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &shortcut, nullptr)) held.insert(shortcut);
+  }
+  const auto missing = std::count_if(portal->pending_.begin(), portal->pending_.end(),
+                                     [&held](const std::string& shortcut) { return !held.contains(shortcut); });
+  if (missing > 0) {
+    const std::string why = "the desktop bound " + std::to_string(portal->pending_.size() - missing) + " of the " +
+                            std::to_string(portal->pending_.size()) + " shortcuts";
+    portal->FallBack(why.c_str());
     return;
   }
   portal->bound_ = portal->pending_;
@@ -277,6 +306,9 @@ void PortalShortcuts::FallBack(const char* why) {
   busy_ = false;
   std::string line = std::string("hotkeys: X11 key grabs (") + why + ")";
   HotkeyDiagnostic(line.c_str());
+  // Nothing stays half bound at the desktop: a key it does hold would act twice.
+  CloseSession();
+  pending_.clear();
   // Every key registered so far becomes a grab; later ones go there directly.
   for (const Binding& b : bindings_) hotkeys_.RegisterX11(b.owner, b.id, b.modifiers, b.virtual_key);
   bindings_.clear();

@@ -143,6 +143,8 @@ class PortalShortcuts {
   static gboolean BindSoon(gpointer self);
   void Bind();
   void BindAll();
+  void CloseSession();
+  GVariant* ShortcutList() const;  // the keys as the portal takes them, a floating a(sa{sv})
   void EndResponse();
   // Ends the wait for a request's Response; its results when the request succeeded, else null.
   GVariant* TakeResponse(GVariant* parameters);
