@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
     }
     for (const unsigned code : codes) org_kde_kwin_fake_input_keyboard_key(fake_input, code, kPressed);
     wl_display_roundtrip(display);
-    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-      org_kde_kwin_fake_input_keyboard_key(fake_input, *it, kReleased);
+    const std::vector<unsigned> releases(codes.rbegin(), codes.rend());  // the last pressed goes first
+    for (const unsigned code : releases) org_kde_kwin_fake_input_keyboard_key(fake_input, code, kReleased);
     wl_display_roundtrip(display);
   }
   org_kde_kwin_fake_input_destroy(fake_input);
