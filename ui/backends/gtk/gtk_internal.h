@@ -65,6 +65,9 @@ bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
 bool X11TrayManagerRunning();
 // The same without asking or waiting: what the window manager has set, if anything.
 bool ReadX11FrameExtents(GdkWindow* window, int extents[4]);
+// Places a box not yet shown so that its frame, counted whole, is centred over
+// the owner's frame, or over the work area without an owner.
+void CentreFramedOver(GtkWindow* box, GtkWindow* owner);
 // Device-pixel frame extents in the toolkit's logical pixels at `scale`: each pair
 // (left + right, top + bottom) keeps its sum, so a size round trip is exact.
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]);

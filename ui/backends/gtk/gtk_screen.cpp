@@ -76,6 +76,39 @@ bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   return rect == Rect{g.x, g.y, g.width, g.height};
 }
 
+void CentreFramedOver(GtkWindow* box, GtkWindow* owner) {
+  GtkWidget* widget = GTK_WIDGET(box);
+  gtk_widget_realize(widget);
+  GdkWindow* gdk_box = gtk_widget_get_window(widget);
+  // The window manager puts the frame's corner where the window asks to be: the box
+  // is centred with its frame counted, not its client area alone.
+  int device[4] = {0, 0, 0, 0}, frame[4];
+  QueryX11FrameExtents(gdk_box, device);
+  LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_box), frame);
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(widget, nullptr, &natural);
+  const int width = natural.width + frame[0] + frame[1], height = natural.height + frame[2] + frame[3];
+  GdkRectangle over{};
+  GdkWindow* gdk_owner = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
+  if (gdk_owner && gtk_widget_get_mapped(GTK_WIDGET(owner))) {
+    gdk_window_get_frame_extents(gdk_owner, &over);
+  } else {
+    // No window to stand over: the work area of the monitor the pointer is on.
+    GdkDisplay* display = gdk_window_get_display(gdk_box);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    int x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    if (!monitor) {
+      gtk_window_set_position(box, GTK_WIN_POS_CENTER);
+      return;
+    }
+    gdk_monitor_get_workarea(monitor, &over);
+  }
+  gtk_window_move(box, over.x + (over.width - width) / 2, over.y + (over.height - height) / 2);
+}
+
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {
   if (scale < 1) scale = 1;
   const int sum_x = device[0] + device[1], sum_y = device[2] + device[3];

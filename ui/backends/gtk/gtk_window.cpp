@@ -232,20 +232,19 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   moved_again_ = false;
   bool map_again = false;
-  if (WindowManagerIgnoresMoves()) {
-    // Such a window manager still honours the full-screen state: a frameless window
-    // covering its monitor asks for it, and leaves it when moved anywhere else.
-    const bool covers = !decorated_ && CoversItsMonitor(rect);
-    if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
-    if (!covers && wm_full_screen_) {
-      gtk_window_unfullscreen(GTK_WINDOW(window_));
-      // Out of full screen it puts the frame where the frame window's corner (shadow
-      // included) was before, one shadow margin up and left of the window's place;
-      // mapped afresh, the window goes where it asks to be.
-      map_again = gtk_widget_get_mapped(window_);
-    }
-    wm_full_screen_ = covers;
+  // A frameless window covering its monitor asks for the window manager's full-screen
+  // state, and leaves it when moved anywhere else: without it, a window manager may keep
+  // the window out of a panel's strip, or leave the panel above it.
+  const bool covers = !decorated_ && CoversItsMonitor(rect);
+  if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
+  if (!covers && wm_full_screen_) {
+    gtk_window_unfullscreen(GTK_WINDOW(window_));
+    // Out of full screen weston's puts the frame where the frame window's corner (shadow
+    // included) was before, one shadow margin up and left of the window's place;
+    // mapped afresh, the window goes where it asks to be.
+    map_again = WindowManagerIgnoresMoves() && gtk_widget_get_mapped(window_);
   }
+  wm_full_screen_ = covers;
   ApplyGeometry(rect);
   if (map_again) MapAgainAt(rect);
   gtk_widget_queue_draw(window_);
