@@ -1,11 +1,8 @@
 // The screen as the windows see it: the work area of a monitor, the frame's extents
 // and the browser's size, in the toolkit's (logical) pixels.
 #include <algorithm>
-#include <cstring>
 
 #include "ui/backends/gtk/gtk_internal.h"
-
-#include <gdk/gdkx.h>
 
 namespace gamebox::ui::gtk {
 
@@ -30,39 +27,15 @@ Rect GtkBackend::WorkArea(const Rect& around) {
   return Rect{area.x, area.y, area.width, area.height};
 }
 
-namespace {
-
-bool WindowManagerIs(const char* wanted) {
-  GdkScreen* screen = gdk_screen_get_default();
-  if (!screen) return false;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  const char* name = gdk_x11_screen_get_window_manager_name(screen);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  return name && std::strcmp(name, wanted) == 0;
-}
-
-}  // namespace
-
-bool WindowManagerIgnoresMoves() { return WindowManagerIs("Weston WM"); }
-
 void MakeCloseOnlyFrame(GtkWidget* window, GdkWindowTypeHint type) {
   // Openbox gives every dialog and utility window a minimise button whatever the window
   // asks for, and then keeps a disabled maximise button in its place beside it; only a
   // toolbar's frame has neither.
-  gtk_window_set_type_hint(GTK_WINDOW(window), WindowManagerIs("Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : type);
+  gtk_window_set_type_hint(GTK_WINDOW(window), WindowManagerNamed("Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : type);
   gtk_widget_realize(window);
   GdkWindow* gdk_window = gtk_widget_get_window(window);
   gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
   gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
-}
-
-namespace {
-int shadow_margin = -1;
-}  // namespace
-
-int WindowManagerShadowMargin() { return shadow_margin; }
-void NoteWindowManagerShadowMargin(int margin) {
-  if (margin >= 0) shadow_margin = margin;
 }
 
 bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {

@@ -8,23 +8,6 @@
 #include "ui/resources/resources.h"
 
 namespace gamebox::ui::gtk {
-namespace {
-
-// Weston's frame window round an undecorated window is its shadow margin alone,
-// the same on every side.
-void NoteShadowMargin(GdkWindow* gdk_window) {
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
-  int x = 0, y = 0;
-  gdk_window_get_origin(gdk_window, &x, &y);
-  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
-  const int left = x - frame.x, top = y - frame.y;
-  const int right = frame.x + frame.width - x - w, bottom = frame.y + frame.height - y - h;
-  if (left > 0 && left == top && top == right && right == bottom) NoteWindowManagerShadowMargin(left);
-}
-
-}  // namespace
-
 GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl, Rect rect, WindowEvents& events)
     : backend_(backend), tmpl_(tmpl), events_(events), rect_(rect) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -85,11 +68,8 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 
   gtk_widget_realize(window_);
   // A small caption with the close box only, and a border that does not resize.
-  // Weston's window manager takes a utility window's place from wherever it is when
-  // first drawn, not from its map request: there it is a dialog.
   if (tmpl.frame == Frame::ToolWindow)
-    MakeCloseOnlyFrame(window_,
-                       WindowManagerIgnoresMoves() ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_UTILITY);
+    MakeCloseOnlyFrame(window_, backend_.weston() ? WestonQuirks::ToolWindowType() : GDK_WINDOW_TYPE_HINT_UTILITY);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   handle_ = static_cast<NativeHandle>(X11WindowId(gdk_window));
   if (decorated_) {
@@ -102,6 +82,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 
 GtkNativeWindow::~GtkNativeWindow() {
   destroying_ = true;
+  placement_.reset();
   if (recheck_source_) g_source_remove(recheck_source_);
   if (refit_source_) g_source_remove(refit_source_);
   HotkeyGrabs::Instance().UnregisterAll(this);
@@ -148,8 +129,8 @@ bool GtkNativeWindow::TakeFrameExtents(const Extents& now) {
 }
 
 bool GtkNativeWindow::MeasuredFrameChanged() {
-  // No _NET_FRAME_EXTENTS (weston's window manager): the frame is what the window
-  // manager's frame window adds around the client area.
+  // No _NET_FRAME_EXTENTS: the frame is what the window manager's frame window adds
+  // around the client area.
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   if (!gtk_widget_get_mapped(window_)) return false;
   GdkRectangle frame;
@@ -159,7 +140,7 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
   Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
   // Weston's frame window holds a shadow margin round the visible frame.
-  if (const int margin = WindowManagerIgnoresMoves() ? WindowManagerShadowMargin() : 0; margin > 0) {
+  if (const int margin = backend_.weston() ? backend_.weston()->shadow_margin() : 0; margin > 0) {
     now = Extents{now.left - margin, now.right - margin, now.top - margin, now.bottom - margin};
   }
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
@@ -181,46 +162,22 @@ Rect GtkNativeWindow::MeasureRect() const {
   if (!gdk_window || !gtk_widget_get_mapped(window_)) return rect_;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
-  if (!WindowManagerIgnoresMoves() || wm_full_screen_) return Rect{frame.x, frame.y, frame.width, frame.height};
-  // Weston's frame window is larger than the frame by its shadow margin on each side.
-  int x = 0, y = 0;
-  gdk_window_get_origin(gdk_window, &x, &y);
-  const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
-  if (!decorated_) {
-    NoteShadowMargin(gdk_window);
-    return Rect{x, y, w, h};
-  }
-  const int margin = std::max(0, WindowManagerShadowMargin());
-  return Rect{frame.x + margin, frame.y + margin, frame.width - 2 * margin, frame.height - 2 * margin};
+  if (!backend_.weston() || wm_full_screen_) return Rect{frame.x, frame.y, frame.width, frame.height};
+  return backend_.weston()->VisibleFrame(gdk_window, decorated_);
 }
 
-void GtkNativeWindow::MapAgainAt(const Rect& outer) {
+void GtkNativeWindow::StartPlacement(bool mapped_by_toolkit) {
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  const int scale = gdk_window_get_scale_factor(gdk_window);
-  // The window manager's own moves can still come between the move and the map: then
-  // the frame is elsewhere (or the window back in full screen), and it is tried again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    gdk_window_hide(gdk_window);
-    // The toolkit knows the window has left full screen only once the window manager has
-    // said so; until then it would map the window with the full-screen state again.
-    // Withdrawn, the state is the window's own to set.
-    if (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN) gdk_window_unfullscreen(gdk_window);
-    PlaceAtNextMap(outer);
-    gdk_window_show(gdk_window);
-    X11AskForConfigure(gdk_window);
-    X11WaitUntilPlaced(gdk_window);
-    if (!decorated_) NoteShadowMargin(gdk_window);
-    const int margin = WindowManagerShadowMargin() * scale;
-    int x = 0, y = 0;
-    if (margin < 0 || !X11FrameWindowOrigin(gdk_window, &x, &y)) return;
-    if (x + margin == outer.left * scale && y + margin == outer.top * scale) return;
-  }
-}
-
-void GtkNativeWindow::PlaceAtNextMap(const Rect& outer) {
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  const int scale = gdk_window ? gdk_window_get_scale_factor(gdk_window) : 1;
-  X11PlaceAtNextMap(gdk_window, outer.left * scale, outer.top * scale);
+  // Where the window ends up counts, and the frame it has there: looked at once more,
+  // with the steps after it waited for as after a show.
+  auto done = [this] {
+    placement_.reset();
+    pending_rect_ = rect_;
+    pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
+    OnConfigure();
+  };
+  placement_ = mapped_by_toolkit ? backend_.weston()->PlaceMapped(gdk_window, rect_, decorated_, done)
+                                 : backend_.weston()->MapAgainAt(gdk_window, rect_, decorated_, done);
 }
 
 Rect GtkNativeWindow::GetRect() const { return rect_; }
@@ -242,11 +199,15 @@ void GtkNativeWindow::Move(const Rect& rect) {
     // Out of full screen weston's puts the frame where the frame window's corner (shadow
     // included) was before, one shadow margin up and left of the window's place;
     // mapped afresh, the window goes where it asks to be.
-    map_again = WindowManagerIgnoresMoves() && gtk_widget_get_mapped(window_);
+    map_again = backend_.weston() && gtk_widget_get_mapped(window_);
   }
   wm_full_screen_ = covers;
   ApplyGeometry(rect);
-  if (map_again) MapAgainAt(rect);
+  if (map_again) {
+    StartPlacement(false);
+  } else if (placement_) {
+    placement_->Retarget(rect);
+  }
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
   if (before.width != rect.width || before.height != rect.height) events_.SizeChanged();
@@ -321,10 +282,13 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool was_iconified = iconified_, was_maximized = maximized_;
   GtkWindow* w = GTK_WINDOW(window_);
   // A window manager that ignores moves places a window where it was at its map.
-  const bool place_at_map = command != ShowCommand::Hide && !was_visible && WindowManagerIgnoresMoves();
-  if (place_at_map) PlaceAtNextMap(rect_);
+  const bool place_at_map = command != ShowCommand::Hide && !was_visible && backend_.weston();
+  if (place_at_map) WestonQuirks::PlaceAtNextMap(gtk_widget_get_window(window_), rect_);
   switch (command) {
-    case ShowCommand::Hide: gtk_widget_hide(window_); break;
+    case ShowCommand::Hide:
+      placement_.reset();  // hidden, it has no place to go to
+      gtk_widget_hide(window_);
+      break;
     case ShowCommand::Show:
       // In its current state: a minimised window comes back minimised.
       if (!was_visible && iconified_) gtk_window_iconify(w);
@@ -354,16 +318,7 @@ void GtkNativeWindow::Show(ShowCommand command) {
       break;
   }
   const bool visible = gtk_widget_get_visible(window_);
-  if (place_at_map && visible) {
-    // The toolkit's own requests on the way to the map race with the window manager's
-    // answers to them, which move the window: once it is mapped and placed (unmapped
-    // earlier, its first picture would stay on the screen), it is mapped again with
-    // nothing in between.
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    X11WaitUntilPlaced(gdk_window);
-    if (!decorated_) NoteShadowMargin(gdk_window);  // before any decorated window needs it
-    MapAgainAt(rect_);
-  }
+  if (place_at_map && visible) StartPlacement(true);
   if (visible && (!was_visible || (was_iconified && !iconified_))) {
     // While the window manager takes the window in, its frame passes through
     // intermediate places: only where it ends up counts.
