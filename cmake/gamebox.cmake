@@ -1,13 +1,18 @@
 # Helpers shared by the folders' CMakeLists.
 
 # gamebox_test(NAME src...): one GoogleTest executable for one module, run by CTest
-# (through the cross-compiling emulator where there is one).
+# (through the cross-compiling emulator where there is one). Each joins the target unit_tests,
+# which builds what the unit tests need and nothing else (the sanitizer build makes only that).
 function(gamebox_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
+  if(NOT TARGET unit_tests)
+    add_custom_target(unit_tests)
+  endif()
+  add_dependencies(unit_tests ${name})
 endfunction()
 
 # gamebox_layer(TARGET folder...): the folders of the tree this library owns. Each library
