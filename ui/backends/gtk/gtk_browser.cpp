@@ -218,7 +218,8 @@ std::string HostOf(const char* uri) {
     rest = rest.substr(0, rest.find_first_of("/?#"));
     host = rest.substr(rest.find('@') == std::string_view::npos ? 0 : rest.rfind('@') + 1);
   }
-  std::replace_if(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  std::replace_if(
+      host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
   return host.empty() ? "?" : host;
 }
 
@@ -521,12 +522,20 @@ class Browser final : public WebKitBrowser {
   };
 
   void AnnounceProcessEnd(const ProcessEnd& end) {
-    const bool reloads = events_.BrowserProcessEnded(control_);
+    const AfterPageProcessEnd after = events_.BrowserProcessEnded(control_);
+    const bool own_page = !after.reloads && !after.page.empty();
+    if (own_page) {
+      const char* base =
+          g_uri_is_valid(end.shown.c_str(), G_URI_FLAGS_NONE, nullptr) ? end.shown.c_str() : "about:blank";
+      webkit_web_view_load_alternate_html(view(), GbkToUtf8(after.page).c_str(), base, nullptr);
+    }
     // The address without its query: a lobby address carries its signature there.
     const std::string_view shown(end.shown);
-    platform::Diagnose(
-        "page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
-        reloads ? "the view loads its page again: " : "not again: ", shown.substr(0, shown.find_first_of("?#")));
+    platform::Diagnose("page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
+                       after.reloads ? "the view loads its page again: "
+                       : own_page    ? "not again, the view shows the program's own page: "
+                                     : "not again: ",
+                       shown.substr(0, shown.find_first_of("?#")));
   }
 
   WindowEvents& events_;
