@@ -86,9 +86,10 @@ for key in 'q"t' 'q" t' 'q":t' 'q"%zz'; do
     host_pattern=$(printf '%s' "www.name-$key.com" | sed 's/[].[\\^$*+?(){}|]/\\&/g')
     check "the diagnostic line names the host and says the program's page is shown" \
       wait_for_log "^gamebox: a page of $host_pattern could not be loaded \(.*\); the view shows the program's own page\$" 20 "$quoted_log"
-    shown() { shot "$shot_name" && near "$(pixel "$E2E_TMP/$shot_name" "$(( ${lobby_at%,*} + 400 ))" "$(( ${lobby_at#*,} + 400 ))")" "$PALE" 8 &&
+    # Where the lobby is now: the window manager may still be placing it.
+    shown() { lobby_at=$(position_of "$LOBBY") && shot "$shot_name" &&
+      near "$(pixel "$E2E_TMP/$shot_name" "$(( ${lobby_at%,*} + 400 ))" "$(( ${lobby_at#*,} + 400 ))")" "$PALE" 8 &&
       button_in "$shot_name" "$LOBBY"; }
-    lobby_at=$(position_of "$LOBBY")
     check "the lobby shows the program's page with its 重新加载 button" wait_for shown 15
     check "no GLib warning or critical message" eval "! grep -E 'CRITICAL|WARNING|g_uri' '$quoted_log'"
   fi
