@@ -59,7 +59,7 @@ class GameWindow {
   void OnHotkeyPressed(int id, int unused);
   ui::Reply OnGameNavigating();
   ui::Reply OnGameNewWindow();
-  bool OnGamePageProcessEnded();
+  ui::PageProcessEndCourse OnGamePageProcessEnded();
 
   void FitBrowserToWindow();
   void ReloadGame();

@@ -37,7 +37,7 @@ enum class MessageBoxKind { Confirm /* OK + Cancel, Cancel default */, Notice /*
 enum class MessageBoxAnswer { Ok, Cancel };
 
 // Why a page could not be loaded, as the browser control's engine reports it.
-enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other };
+enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other, PageStopped };
 
 enum class CloseReason { Request /* close box, Alt+F4, Esc */, EndSession /* log-off or shut-down */ };
 
