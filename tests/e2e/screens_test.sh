@@ -7,15 +7,12 @@
 #   laptop    :151     1366 x 768              1
 #   square    :152     1280 x 1024             1
 #   hidpi     :153     2560 x 1600             2 (GDK_SCALE=2)
-#   wayland   :155     1366 x 768              1, weston's X11 backend nested in Xvfb :155, with
-#                                                 XWayland (on the next free display number)
 #
 # In each: the splash's bar moves over its whole scaled size, every window's frame lies inside
 # the work area (or at its corner when it is too large), the splash, the lobby and the close
 # choice are centred there, the game page reaches the window's bottom edge (a pixel row check),
-# and five F11 round trips bring back the exact geometry. Weston sets no frame extents: its frame
-# is its frame window less the shadow margin that an undecorated window's frame window shows
-# (measured on the lobby, which stays up; the splash is up for a second only).
+# and five F11 round trips bring back the exact geometry. The Wayland sessions players run have
+# rows of their own (kde_session_test.sh, gnome_session_test.sh).
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/screens_test.sh [ROW...]
 #
@@ -28,20 +25,9 @@ HINT_SEARCH="快捷键:F5刷新游戏"
 CARD_X=135 CARD_Y=189     # the lobby page's first game card, logical pixels of the lobby's client area
 ROUND_TRIPS=5
 
-# grab FILE [W]: a picture of W's client area, or of the whole screen. Under weston the X server
-# (XWayland) has no picture of its own: the compositor's output window on the host display has.
+# grab FILE [W]: a picture of W's client area, or of the whole screen.
 grab() {
-  if [ -z "$HOST_DISPLAY" ]; then
-    if [ -n "${2:-}" ]; then import -display "$DISPLAY" -window "$2" "$1"; else screenshot "$1"; fi
-    return
-  fi
-  if [ -n "${2:-}" ]; then
-    local x y w h
-    read -r x y w h < <(client_rect "$2")
-    import -display "$HOST_DISPLAY" -window root -crop "${w}x$h+$x+$y" +repage "$1"
-  else
-    import -display "$HOST_DISPLAY" -window root "$1"
-  fi
+  if [ -n "${2:-}" ]; then import -display "$DISPLAY" -window "$2" "$1"; else screenshot "$1"; fi
 }
 shot() {
   local file="$E2E_TMP/$ROW-$1"
@@ -52,7 +38,6 @@ shot() {
 # --- geometry as the X server shows it (device pixels) --------------------------------------
 
 frame_of() {
-  [ "$DESKTOP" = weston ] && { weston_frame_of "$1"; return; }
   local e
   e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
   [ -n "$e" ] && echo "${e//,/ }" || echo "0 0 0 0"
@@ -63,27 +48,6 @@ client_rect() {
     /Absolute upper-left Y:/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}'
 }
 parent_of() { [ -n "$1" ] && xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ {print $4}'; }
-# Weston's window manager sets no _NET_FRAME_EXTENTS. Its frame window holds the frame and,
-# round it, a shadow margin on every side (none in full screen): the frame is the frame
-# window less that margin, which an undecorated window's frame window shows alone (the same
-# on all four sides, where a frame has a title bar at the top).
-weston_offsets() {
-  local x y w h px py pw ph
-  read -r x y w h < <(client_rect "$1")
-  read -r px py pw ph < <(client_rect "$(parent_of "$1")")
-  echo "$((x - px)) $((px + pw - x - w)) $((y - py)) $((py + ph - y - h))"
-}
-weston_shadow_margin() {
-  local l r t b
-  read -r l r t b < <(weston_offsets "$1")
-  [ "$l" -gt 0 ] && [ "$l" = "$r" ] && [ "$l" = "$t" ] && [ "$l" = "$b" ] && echo "$l"
-}
-weston_frame_of() {
-  local l r t b m=${WESTON_MARGIN:-0}
-  read -r l r t b < <(weston_offsets "$1")
-  if [ "$l$r$t$b" = 0000 ] || weston_shadow_margin "$1" >/dev/null; then echo "0 0 0 0"; return; fi
-  echo "$((l - m)) $((r - m)) $((t - m)) $((b - m))"
-}
 outer_rect() {
   local x y w h l r t b
   read -r x y w h < <(client_rect "$1")
@@ -212,44 +176,23 @@ splash_bar_moves() {
 
 # --- one row ---------------------------------------------------------------------------------
 
-# start_weston: weston's X11 backend in a window filling the host display, with XWayland; exports
-# DISPLAY (XWayland's) and WAYLAND_DISPLAY, and sets HOST_DISPLAY. Its log holds what its window
-# manager did (E2E_KEEP=1 keeps it).
-start_weston() {
-  HOST_DISPLAY=$DISPLAY
-  printf '[core]\nidle-time=0\n[shell]\npanel-position=top\n' >"$E2E_TMP/weston.ini"
-  e2e_spawn weston weston --backend=x11-backend.so --xwayland --width="$SCREEN_W" --height="$SCREEN_H" \
-    --socket="wayland-gamebox-$DISPLAY_NUMBER" --config="$E2E_TMP/weston.ini" --log="$E2E_TMP/weston-own.log" \
-    --debug --logger-scopes=log,xwm-wm-x11
-  wait_for "grep -Eq 'xserver listening on display :[0-9]+' '$E2E_TMP/weston-own.log'" 20 ||
-    { e2e_log "$(cat "$E2E_TMP/weston-own.log" "$E2E_TMP/weston.log")"; return 1; }
-  export DISPLAY=$(grep -Eo 'xserver listening on display :[0-9]+' "$E2E_TMP/weston-own.log" | grep -Eo ':[0-9]+$')
-  export WAYLAND_DISPLAY="wayland-gamebox-$DISPLAY_NUMBER"
-  wait_for "xdpyinfo -display $DISPLAY" 20
-}
-
 run_row() {
-  ROW=$1 CHECK_PREFIX="$1: " DISPLAY_NUMBER=$2 SCREEN_W=$3 SCREEN_H=$4 SCALE=$5 DESKTOP=${6:-openbox}
+  ROW=$1 CHECK_PREFIX="$1: " DISPLAY_NUMBER=$2 SCREEN_W=$3 SCREEN_H=$4 SCALE=$5
   local pid splash lobby game i normal
-  HOST_DISPLAY=""
   e2e_init
   start_display "$DISPLAY_NUMBER" "${SCREEN_W}x${SCREEN_H}" || return 1
-  if [ "$DESKTOP" = weston ]; then
-    start_weston || return 1
-  else
-    start_wm || return 1
-    if ! start_tray; then
-      e2e_stop "$E2E_LAST_PID"; start_tray || return 1
-    fi
-    wait_for "[ \"\$(work_area | cut -d' ' -f2)\" != 0 ]" 10 || return 1
+  start_wm || return 1
+  if ! start_tray; then
+    e2e_stop "$E2E_LAST_PID"; start_tray || return 1
   fi
+  wait_for "[ \"\$(work_area | cut -d' ' -f2)\" != 0 ]" 10 || return 1
   start_portal || return 1
   mkdir -p "$E2E_TMP/bin"
   cp "${GAMEBOX_EXE:?GAMEBOX_EXE must name the built program}" "$E2E_TMP/bin/demo_2.0.exe" || return 1
   (cd "$E2E_TMP/bin" && GDK_SCALE=$SCALE GAMEBOX_LOG=1 exec ./demo_2.0.exe) >"$E2E_TMP/launcher.log" 2>&1 &
   pid=$!
   E2E_PIDS+=("$pid"); E2E_NAMES+=(launcher)
-  echo "row $ROW: screen ${SCREEN_W}x$SCREEN_H, scale $SCALE, $DESKTOP, work area $(work_area)"
+  echo "row $ROW: screen ${SCREEN_W}x$SCREEN_H, scale $SCALE, work area $(work_area)"
 
   # The splash: 380 x 250 logical pixels.
   SPLASH_AT="" CHOICE_AT=""
@@ -271,11 +214,6 @@ run_row() {
   check "the lobby appears" wait_for "xdotool search --onlyvisible --name '^$BOX_TITLE\$' >/dev/null && window_sized $pid $((811 * SCALE))x$((604 * SCALE))" 30 || return 1
   lobby=$(window_sized "$pid" "$((811 * SCALE))x$((604 * SCALE))")
   wait_for_log 'mark=load' 20 || return 1
-  if [ "$DESKTOP" = weston ]; then
-    check "weston's shadow margin shows round the lobby" wait_for "weston_shadow_margin $lobby" 5 || return 1
-    WESTON_MARGIN=$(weston_shadow_margin "$lobby")
-    echo "      weston's shadow margin: $WESTON_MARGIN"
-  fi
   local lobby_centre
   lobby_centre=$(centred_rect 811 604)
   check "the lobby is centred at $lobby_centre" wait_for "near_rect $lobby '$lobby_centre'" 2
@@ -323,7 +261,7 @@ run_row() {
     xdotool key F11
     wait_for "screen_sized $game" 10 || { trips_ok=0; e2e_log "trip $i: full screen is $(outer_rect "$game")"; break; }
     [ "$i" = 1 ] && shot full.png
-    [ "$i" = 1 ] && [ "$DESKTOP" = openbox ] &&
+    [ "$i" = 1 ] &&
       check "full screen covers the panel: the game window is stacked above it" \
         wait_for "stacked_above $game $TRAY_WINDOW" 3
     [ "$i" = 1 ] && check "the page fills the whole screen in full screen" wait_for "page_reaches_bottom $game" 10
@@ -331,7 +269,6 @@ run_row() {
     wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
   done
   check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
-  # Weston maps the window afresh on its way back (see docs/screens.md): its page is drawn again.
   check "after them the page still reaches the bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game-after.png
   local trips=exact
@@ -342,8 +279,7 @@ run_row() {
 }
 
 TABLE=()
-ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2"
-      "wayland 155 1366 768 1 weston")
+ROWS=("small 150 1024 768 1" "laptop 151 1366 768 1" "square 152 1280 1024 1" "hidpi 153 2560 1600 2")
 wanted=("$@")
 for row in "${ROWS[@]}"; do
   name=${row%% *}

@@ -18,7 +18,6 @@
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser.h"
 #include "ui/backends/gtk/gtk_tray_status_notifier.h"
-#include "ui/backends/gtk/gtk_wm_quirks.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -42,6 +41,8 @@ void MakeCloseOnlyFrame(GtkWidget* window, GdkWindowTypeHint type);
 // The window manager's frame around a realized window (left, right, top, bottom) in
 // device pixels, asked for and waited on for a bounded time; false leaves `extents` as it was.
 bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
+// True when the screen's window manager gives itself this name.
+bool WindowManagerNamed(const char* name);
 // True when a notification area holds the screen's tray selection.
 bool X11TrayManagerRunning();
 // The same without asking or waiting: what the window manager has set, if anything.
@@ -279,8 +280,6 @@ class GtkNativeWindow final : public NativeWindow {
   bool TakeFrameExtents(const Extents& now);  // keeps them; true when they changed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
-  // Weston's way to the window's place (gtk_wm_quirks.h): after the toolkit's map, or at once.
-  void StartPlacement(bool mapped_by_toolkit);
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
@@ -318,9 +317,8 @@ class GtkNativeWindow final : public NativeWindow {
   guint recheck_source_ = 0;
   guint refit_source_ = 0;
   bool shown_once_ = false;
-  bool awaiting_first_paint_ = false;                   // shown, and not drawn since
-  bool wm_full_screen_ = false;                         // in the window manager's full-screen state (see Move)
-  std::unique_ptr<WestonQuirks::Placement> placement_;  // under weston, while on the way to its place
+  bool awaiting_first_paint_ = false;  // shown, and not drawn since
+  bool wm_full_screen_ = false;        // in the window manager's full-screen state (see Move)
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;
@@ -359,8 +357,6 @@ class GtkBackend final : public WindowBackend {
   void Unregister(GtkNativeWindow* window);
   bool Owns(const GtkNativeWindow* window) const;
   HotkeyGrabs& hotkeys() { return hotkeys_; }
-  // What the windows do differently under weston's window manager; null under any other.
-  WestonQuirks* weston() const { return weston_.get(); }
 
  private:
   GtkWindow* MessageBoxOwner() const;
@@ -368,7 +364,6 @@ class GtkBackend final : public WindowBackend {
   std::vector<GtkNativeWindow*> windows_;  // in creation order
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
-  std::unique_ptr<WestonQuirks> weston_ = WestonQuirks::ForScreen();
   HotkeyGrabs hotkeys_;
 };
 

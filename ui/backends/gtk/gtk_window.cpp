@@ -68,8 +68,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 
   gtk_widget_realize(window_);
   // A small caption with the close box only, and a border that does not resize.
-  if (tmpl.frame == Frame::ToolWindow)
-    MakeCloseOnlyFrame(window_, backend_.weston() ? WestonQuirks::ToolWindowType() : GDK_WINDOW_TYPE_HINT_UTILITY);
+  if (tmpl.frame == Frame::ToolWindow) MakeCloseOnlyFrame(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   handle_ = static_cast<NativeHandle>(X11WindowId(gdk_window));
   if (decorated_) {
@@ -82,7 +81,6 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowTemplate& tmpl
 
 GtkNativeWindow::~GtkNativeWindow() {
   destroying_ = true;
-  placement_.reset();
   if (recheck_source_) g_source_remove(recheck_source_);
   if (refit_source_) g_source_remove(refit_source_);
   backend_.hotkeys().UnregisterAll(this);
@@ -138,11 +136,7 @@ bool GtkNativeWindow::MeasuredFrameChanged() {
   int x = 0, y = 0;
   gdk_window_get_origin(gdk_window, &x, &y);
   const int w = gdk_window_get_width(gdk_window), h = gdk_window_get_height(gdk_window);
-  Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
-  // Weston's frame window holds a shadow margin round the visible frame.
-  if (const int margin = backend_.weston() ? backend_.weston()->shadow_margin() : 0; margin > 0) {
-    now = Extents{now.left - margin, now.right - margin, now.top - margin, now.bottom - margin};
-  }
+  const Extents now{x - frame.x, frame.x + frame.width - x - w, y - frame.y, frame.y + frame.height - y - h};
   if (now.left < 0 || now.right < 0 || now.top < 0 || now.bottom < 0) return false;
   if (now.left + now.right + now.top + now.bottom == 0) return false;
   return TakeFrameExtents(now);
@@ -162,22 +156,7 @@ Rect GtkNativeWindow::MeasureRect() const {
   if (!gdk_window || !gtk_widget_get_mapped(window_)) return rect_;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
-  if (!backend_.weston() || wm_full_screen_) return Rect{frame.x, frame.y, frame.width, frame.height};
-  return backend_.weston()->VisibleFrame(gdk_window, decorated_);
-}
-
-void GtkNativeWindow::StartPlacement(bool mapped_by_toolkit) {
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  // Where the window ends up counts, and the frame it has there: looked at once more,
-  // with the steps after it waited for as after a show.
-  auto done = [this] {
-    placement_.reset();
-    pending_rect_ = rect_;
-    pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
-    OnConfigure();
-  };
-  placement_ = mapped_by_toolkit ? backend_.weston()->PlaceMapped(gdk_window, rect_, decorated_, done)
-                                 : backend_.weston()->MapAgainAt(gdk_window, rect_, decorated_, done);
+  return Rect{frame.x, frame.y, frame.width, frame.height};
 }
 
 Rect GtkNativeWindow::GetRect() const { return rect_; }
@@ -188,26 +167,14 @@ void GtkNativeWindow::Move(const Rect& rect) {
   pending_rect_ = rect;
   pending_deadline_ = g_get_monotonic_time() + gint64{500} * 1000;
   moved_again_ = false;
-  bool map_again = false;
   // A frameless window covering its monitor asks for the window manager's full-screen
   // state, and leaves it when moved anywhere else: without it, a window manager may keep
   // the window out of a panel's strip, or leave the panel above it.
   const bool covers = !decorated_ && CoversItsMonitor(rect);
   if (covers && !wm_full_screen_) gtk_window_fullscreen(GTK_WINDOW(window_));
-  if (!covers && wm_full_screen_) {
-    gtk_window_unfullscreen(GTK_WINDOW(window_));
-    // Out of full screen weston's puts the frame where the frame window's corner (shadow
-    // included) was before, one shadow margin up and left of the window's place;
-    // mapped afresh, the window goes where it asks to be.
-    map_again = backend_.weston() && gtk_widget_get_mapped(window_);
-  }
+  if (!covers && wm_full_screen_) gtk_window_unfullscreen(GTK_WINDOW(window_));
   wm_full_screen_ = covers;
   ApplyGeometry(rect);
-  if (map_again) {
-    StartPlacement(false);
-  } else if (placement_) {
-    placement_->Retarget(rect);
-  }
   gtk_widget_queue_draw(window_);
   if (before.left != rect.left || before.top != rect.top) events_.PositionChanged();
   if (before.width != rect.width || before.height != rect.height) events_.SizeChanged();
@@ -281,14 +248,8 @@ void GtkNativeWindow::Show(ShowCommand command) {
   const bool was_visible = gtk_widget_get_visible(window_);
   const bool was_iconified = iconified_, was_maximized = maximized_;
   GtkWindow* w = GTK_WINDOW(window_);
-  // A window manager that ignores moves places a window where it was at its map.
-  const bool place_at_map = command != ShowCommand::Hide && !was_visible && backend_.weston();
-  if (place_at_map) WestonQuirks::PlaceAtNextMap(gtk_widget_get_window(window_), rect_);
   switch (command) {
-    case ShowCommand::Hide:
-      placement_.reset();  // hidden, it has no place to go to
-      gtk_widget_hide(window_);
-      break;
+    case ShowCommand::Hide: gtk_widget_hide(window_); break;
     case ShowCommand::Show:
       // In its current state: a minimised window comes back minimised.
       if (!was_visible && iconified_) gtk_window_iconify(w);
@@ -318,7 +279,6 @@ void GtkNativeWindow::Show(ShowCommand command) {
       break;
   }
   const bool visible = gtk_widget_get_visible(window_);
-  if (place_at_map && visible) StartPlacement(true);
   if (visible && (!was_visible || (was_iconified && !iconified_))) {
     // While the window manager takes the window in, its frame passes through
     // intermediate places: only where it ends up counts.

@@ -1,6 +1,8 @@
 // The few X11 calls of the windows: ids, server time, the frame's extents and the tray's presence.
 #include "ui/backends/gtk/gtk_internal.h"
 
+#include <cstring>
+
 // X11 last: its macros (None, Font) clash with the names of the templates.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,6 +13,15 @@ namespace gamebox::ui::gtk {
 unsigned long X11WindowId(GdkWindow* window) { return window ? gdk_x11_window_get_xid(window) : 0; }
 
 guint32 X11ServerTime(GdkWindow* window) { return window ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME; }
+
+bool WindowManagerNamed(const char* name) {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen || !GDK_IS_X11_SCREEN(screen)) return false;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const char* own = gdk_x11_screen_get_window_manager_name(screen);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return own && std::strcmp(own, name) == 0;
+}
 
 bool X11TrayManagerRunning() {
   GdkDisplay* gdk_display = gdk_display_get_default();
@@ -47,8 +58,8 @@ bool QueryX11FrameExtents(GdkWindow* window, int extents[4]) {
   GdkDisplay* gdk_display = gdk_window_get_display(window);
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
   const Window xid = gdk_x11_window_get_xid(window);
-  // A window manager that cannot tell the frame before mapping (weston's, for
-  // XWayland) sets the property once it has framed the window: nothing to wait for.
+  // A window manager that cannot tell the frame before mapping sets the property once it
+  // has framed the window: nothing to wait for.
   if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
                                            gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
     return ReadX11FrameExtents(window, extents);
