@@ -54,13 +54,10 @@ int main(int argc, char** argv) {
     if (toolkit == nullptr) std::_Exit(1);
     services.shell = toolkit->create_shell(gamebox::platform::linux_::PreloadTheBoxWasStartedWith());
     gamebox::platform::Services view = services.View();
-    auto backend = toolkit->create_backend(&argc, &argv);
+    // GTK, then the page process, then the GL probe on a thread while the lobby is made.
+    auto backend =
+        toolkit->create_backend(&argc, &argv, services.settings.game_webgl, toolkit->start_gl_renderer_probe);
     if (!backend) std::_Exit(1);
-    toolkit->start_page_engine();
-    // On a thread, while the lobby is made; started after the page process, whose launch
-    // it slowed by tens of milliseconds when it loaded the GL driver alongside.
-    auto gl_renderer = toolkit->start_gl_renderer_probe();
-    toolkit->set_webgl_choice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
   }

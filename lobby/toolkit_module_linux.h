@@ -17,18 +17,19 @@
 namespace gamebox::lobby {
 
 // Raised whenever ToolkitModule changes: a program loads only a module of its own kind.
-inline constexpr int kToolkitModuleVersion = 1;
+inline constexpr int kToolkitModuleVersion = 2;
 inline constexpr char kToolkitModuleFile[] = "gamebox-toolkit.so";
 inline constexpr char kToolkitModuleEntry[] = "gamebox_toolkit_module";
 
 // What the module gives the program: the window backend and the toolkit's services.
 struct ToolkitModule {
   int version = kToolkitModuleVersion;
-  // Null when no display can be opened.
-  std::unique_ptr<ui::WindowBackend> (*create_backend)(int* argc, char*** argv) = nullptr;
-  void (*start_page_engine)() = nullptr;
+  // Starts the page engine, then the probe given; the views' WebGL follows the GameWebGL
+  // setting. Null when no display can be opened.
+  std::unique_ptr<ui::WindowBackend> (*create_backend)(
+      int* argc, char*** argv, std::string game_webgl_setting,
+      std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) = nullptr;
   std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)() = nullptr;
-  void (*set_webgl_choice)(std::string game_webgl_setting, platform::GlRendererProbe& probe) = nullptr;
   // A program opened through the shell gets `preload` as its LD_PRELOAD (none: unset).
   std::unique_ptr<platform::Shell> (*create_shell)(std::optional<std::string> preload) = nullptr;
 };

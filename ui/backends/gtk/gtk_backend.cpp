@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gtk_internal.h"
@@ -18,13 +19,16 @@
 
 namespace gamebox::ui::gtk {
 
-std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv) {
+std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv, std::string game_webgl_setting,
+                                             std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) {
   // The animation player talks to the X server from a thread of its own.
   XInitThreads();
   // Hotkeys, the tray and finding windows by title are X11 services.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(argc, argv)) return nullptr;
-  return std::make_unique<GtkBackend>();
+  auto backend = std::make_unique<GtkBackend>(std::move(game_webgl_setting));
+  backend->page_engine().Start(start_gl_renderer_probe);
+  return backend;
 }
 
 GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes) {
@@ -55,7 +59,7 @@ Picture LoadPicture(ImageId id, int screen_scale) {
   return picture;
 }
 
-GtkBackend::GtkBackend() = default;
+GtkBackend::GtkBackend(std::string game_webgl_setting) : page_engine_(std::move(game_webgl_setting)) {}
 GtkBackend::~GtkBackend() = default;
 
 std::unique_ptr<NativeWindow> GtkBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) {
@@ -231,7 +235,7 @@ void GtkBackend::Sleep(int milliseconds) {
   }
   // The page process started by the first view needs this thread's events to begin its
   // initialisation; once it has, its own start-up runs on during the wait.
-  AwaitPageProcessStart(kPageStartBoundMs);
+  page_engine_.AwaitPageProcessStart(kPageStartBoundMs);
   gdk_display_flush(gdk_display_get_default());
   if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
 }

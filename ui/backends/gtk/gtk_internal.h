@@ -321,7 +321,7 @@ class GtkNativeWindow final : public NativeWindow {
 
 class GtkBackend final : public WindowBackend {
  public:
-  GtkBackend();
+  explicit GtkBackend(std::string game_webgl_setting);
   ~GtkBackend() override;
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override;
@@ -342,6 +342,7 @@ class GtkBackend final : public WindowBackend {
   void Register(GtkNativeWindow* window) { windows_.push_back(window); }
   void Unregister(GtkNativeWindow* window);
   bool Owns(const GtkNativeWindow* window) const;
+  PageEngine& page_engine() { return page_engine_; }
 
  private:
   GtkWindow* MessageBoxOwner() const;
@@ -349,6 +350,7 @@ class GtkBackend final : public WindowBackend {
   std::vector<GtkNativeWindow*> windows_;  // in creation order
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
+  PageEngine page_engine_;
 };
 
 }  // namespace gamebox::ui::gtk
