@@ -32,6 +32,7 @@ void GameWindow::Bind() {
   h.browser_navigating = [this] { return OnGameNavigating(); };
   h.browser_new_window = [this] { return OnGameNewWindow(); };
   h.browser_process_ended = [this] { return OnGamePageProcessEnded(); };
+  h.process_ending = [this] { OnProgramEnding(); };
   windows_.SetHandlers(kGame, std::move(h));
 }
 
@@ -85,7 +86,15 @@ void GameWindow::OnGameDestroying() {
   windows_.SetVisible(kLobby, true);
   // A question still waiting under a hidden window must not stay off the screen.
   windows_.ShowMessageBoxes(true);
-  // The mixer belongs to this window; the mute state stays as it is.
+  // A system left silent by a hide of ours would stay silent after the game; a mute
+  // the player had set stays. The mixer belongs to this window.
+  UnmuteAfterHide();
+  mute_.reset();
+}
+
+void GameWindow::OnProgramEnding() {
+  // The program's end destroys no window: the same as the window's end, for the sound.
+  UnmuteAfterHide();
   mute_.reset();
 }
 

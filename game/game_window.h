@@ -55,6 +55,7 @@ class GameWindow {
   void OnGameHidden();
   ui::Reply OnGameCloseRequested(ui::CloseReason reason);
   void OnGameDestroying();
+  void OnProgramEnding();
   void OnGameTitleChanged();
   void OnHotkeyPressed(int id, int unused);
   ui::Reply OnGameNavigating();
@@ -66,8 +67,8 @@ class GameWindow {
   ui::NativeHandle FindGameWindowByCaption();
   void BindMasterMute();
   void SetMasterMute(bool on);
-  // A hide mutes, remembering whether the player had muted already; a show gives the
-  // sound back only when that hide took it away.
+  // A hide mutes, remembering whether the player had muted already; a show, the
+  // window's end and the program's end give the sound back only when that hide took it away.
   void MuteForHide();
   void UnmuteAfterHide();
   void RegisterGameHotkeys();

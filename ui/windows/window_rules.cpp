@@ -441,6 +441,13 @@ void Windows::RunMessageLoop() {
 }
 
 void Windows::ExitProcess(int code) {
+  if (!exiting_) {
+    for (auto& [kind, slot] : slots_) {
+      // Copy: the handler may replace the table while it runs.
+      auto ending = handlers_[kind].process_ending;
+      if (ending && slot->native) ending();
+    }
+  }
   exiting_ = true;
   for (auto& [kind, slot] : slots_) slot->native.reset();
   slots_.clear();

@@ -45,6 +45,9 @@ struct WindowHandlers {
   std::function<Reply()> browser_new_window;
   // The page's process ended by itself; true when the handler loads a page again.
   std::function<bool()> browser_process_ended;
+  // The process is about to end with the window still there: what the window must give
+  // back (the system's sound) it gives back now. Its other events no longer come.
+  std::function<void()> process_ending;
 };
 
 // Bounds what a window does by itself after its page process ended, so that a page
