@@ -33,6 +33,7 @@ void GameWindow::Bind() {
   h.browser_new_window = [this] { return OnGameNewWindow(); };
   h.browser_process_ended = [this] { return OnGamePageProcessEnded(); };
   h.process_ending = [this] { OnProgramEnding(); };
+  h.browser_full_screen = [this](bool enter) { return OnGamePageFullScreen(enter); };
   windows_.SetHandlers(kGame, std::move(h));
 }
 
@@ -180,8 +181,21 @@ void GameWindow::OnHotkeyPressed(int id, int /*unused*/) {
   }
 }
 
+// A page's own full screen is the window's: F11, Esc and "full" leave it as they leave
+// any, and the page's exitFullscreen() leaves only the full screen it asked for.
+bool GameWindow::OnGamePageFullScreen(bool enter) {
+  if (enter && !full_screen_on_) {
+    ToggleFullScreen();
+    full_screen_by_page_ = true;
+  } else if (!enter && full_screen_on_ && full_screen_by_page_) {
+    ToggleFullScreen();
+  }
+  return true;
+}
+
 void GameWindow::ToggleFullScreen() {
   full_screen_on_ = !full_screen_on_;
+  full_screen_by_page_ = false;
   if (full_screen_on_) {
     saved_geometry_ = windows_.GetRect(kGame);
     windows_.SetBorderStyle(kGame, ui::kBorderNone);
@@ -191,6 +205,8 @@ void GameWindow::ToggleFullScreen() {
     const ui::Rect outer = windows_.GetRect(kGame);
     windows_.SetControlSize(kGame, ui::names::kBrowser, ui::Size{outer.width, outer.height});
   } else {
+    // The page's element leaves its full screen with the window.
+    windows_.EndBrowserFullScreen(kGame);
     windows_.SetBorderStyle(kGame, ui::kBorderSizing);
     // The move raises size changed, which fits the browser again. A place saved on
     // another screen (or by an earlier window) is brought back inside the work area.

@@ -38,6 +38,8 @@ class GameWindow {
   // (the tray) still counts as hidden until the next boss key.
   bool IsBossHidden() const { return boss_hidden_; }
   bool IsFullScreen() const { return full_screen_on_; }
+  // The full screen is the page's own (its requestFullscreen()), which its exitFullscreen() ends.
+  bool IsFullScreenForPage() const { return full_screen_by_page_; }
 
  private:
   friend class GameWindowPeer;  // the tests reach what no event can
@@ -61,6 +63,7 @@ class GameWindow {
   ui::Reply OnGameNavigating();
   ui::Reply OnGameNewWindow();
   bool OnGamePageProcessEnded();
+  bool OnGamePageFullScreen(bool enter);
 
   void FitBrowserToWindow();
   void ReloadGame();
@@ -86,6 +89,7 @@ class GameWindow {
   bool boss_hidden_ = false;  // reset by every new window
   bool full_screen_on_ = false;
   ui::Rect saved_geometry_;           // the place before full screen
+  bool full_screen_by_page_ = false;  // the page's request put the window in full screen
   bool muted_by_hide_ = false;        // the output is muted because a hide of ours muted it
   ui::AutoReloadLimit page_reloads_;  // after the page process ended
   // Per window.

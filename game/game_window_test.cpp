@@ -267,6 +267,57 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
   EXPECT_EQ(BrowserSize(), (Size{900, 570}));
 }
 
+// The page's requestFullscreen() and exitFullscreen() against F11, Esc and "full": every
+// way out ends the page's own full screen too; the page leaves only what it entered.
+TEST_F(GameWindowTest, APagesFullScreenIsTheWindowsFullScreen) {
+  enum class Step { PageEnters, PageLeaves, F11, Esc, Full, Reload };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool full_screen;
+    int page_full_screen_ends;  // the window told the page to leave its full screen
+  };
+  const Case cases[] = {
+      {"page enters", {Step::PageEnters}, true, 0},
+      {"page enters and leaves", {Step::PageEnters, Step::PageLeaves}, false, 1},
+      {"page enters, Esc", {Step::PageEnters, Step::Esc}, false, 1},
+      {"page enters, F11", {Step::PageEnters, Step::F11}, false, 1},
+      {"page enters, full", {Step::PageEnters, Step::Full}, false, 1},
+      {"page enters, Esc, F11", {Step::PageEnters, Step::Esc, Step::F11}, true, 1},
+      {"page enters, F5, F11", {Step::PageEnters, Step::Reload, Step::PageLeaves, Step::F11}, true, 1},
+      {"page enters twice", {Step::PageEnters, Step::PageEnters}, true, 0},
+      {"F11, page enters and leaves", {Step::F11, Step::PageEnters, Step::PageLeaves}, true, 0},
+      {"page leaves alone", {Step::PageLeaves}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (GameLoaded()) {
+      if (game_.IsFullScreen()) PressF11();
+      ASSERT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+    }
+    OpenGame();
+    Game().UserResizes(Rect{100, 50, 1000, 700});
+    for (Step step : c.steps) {
+      switch (step) {
+        case Step::PageEnters: EXPECT_TRUE(Game().PageAsksFullScreen(true)); break;
+        case Step::PageLeaves: EXPECT_TRUE(Game().PageAsksFullScreen(false)); break;
+        case Step::F11: PressF11(); break;
+        case Step::Esc: PressEsc(); break;
+        case Step::Full: EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full")); break;
+        case Step::Reload:
+          backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+          PressF5();
+          break;
+      }
+    }
+    EXPECT_EQ(game_.IsFullScreen(), c.full_screen);
+    EXPECT_EQ(GameRect(), c.full_screen ? kScreen : (Rect{100, 50, 1000, 700}));
+    EXPECT_EQ(Game().border_style(), c.full_screen ? ui::kBorderNone : ui::kBorderSizing);
+    EXPECT_EQ(BrowserSize(), c.full_screen ? (Size{1920, 1080}) : (Size{1000, 670}));
+    EXPECT_EQ(Game().browser().full_screen_ends, c.page_full_screen_ends);
+  }
+}
+
 TEST_F(GameWindowTest, OnASmallScreenTheWindowIsShrunkToTheWorkAreaWithTheBrowserFitted) {
   backend_.set_screen({1366, 768});
   backend_.set_work_area({0, 0, 1366, 738});

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/module_folder_linux.h"
+#include "platform/linux/page_engine_folders_linux.h"
+#include "portal/site_identity.h"
 #include "ui/windows/window_rules.h"
 
 namespace {
@@ -26,6 +29,15 @@ constexpr const char* kBuiltToolkitFolder = GAMEBOX_TOOLKIT_MODULE_DIR;
 #else
 constexpr const char* kBuiltToolkitFolder = nullptr;
 #endif
+
+// The site's own folders for the page engine, named by the site key as the lookup names the
+// site. The engine named them after the program's file (GTK's program name) before.
+gamebox::platform::linux_::PageEngineFolders SiteFolders(gamebox::platform::ProcessInfo& process, const char* argv0) {
+  const std::string site_key = gamebox::portal::SiteKeyFromExeName(
+      gamebox::portal::ExeNameFromPath(process.ExecutablePath(), process.PathSeparator()));
+  const std::string_view invoked = argv0 != nullptr ? argv0 : "";
+  return gamebox::platform::linux_::SitePageEngineFolders(site_key, invoked.substr(invoked.find_last_of('/') + 1));
+}
 
 }  // namespace
 
@@ -55,8 +67,8 @@ int main(int argc, char** argv) {
     services.shell = toolkit->create_shell(gamebox::platform::linux_::PreloadTheBoxWasStartedWith());
     gamebox::platform::Services view = services.View();
     // GTK, then the page process, then the GL probe on a thread while the lobby is made.
-    auto backend =
-        toolkit->create_backend(&argc, &argv, services.settings.game_webgl, toolkit->start_gl_renderer_probe);
+    auto backend = toolkit->create_backend(&argc, &argv, SiteFolders(*services.process, argv[0]),
+                                           services.settings.game_webgl, toolkit->start_gl_renderer_probe);
     if (!backend) std::_Exit(1);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));

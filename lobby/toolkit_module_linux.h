@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gl_renderer.h"
+#include "platform/linux/page_engine_folders_linux.h"
 #include "platform/shell.h"
 #include "ui/windows/backend.h"
 
@@ -24,10 +25,10 @@ inline constexpr char kToolkitModuleEntry[] = "gamebox_toolkit_module";
 // What the module gives the program: the window backend and the toolkit's services.
 struct ToolkitModule {
   int version = kToolkitModuleVersion;
-  // Starts the page engine, then the probe given; the views' WebGL follows the GameWebGL
-  // setting. Null when no display can be opened.
+  // Starts the page engine with the site's folders, then the probe given; the views' WebGL
+  // follows the GameWebGL setting. Null when no display can be opened.
   std::unique_ptr<ui::WindowBackend> (*create_backend)(
-      int* argc, char*** argv, std::string game_webgl_setting,
+      int* argc, char*** argv, const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting,
       std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) = nullptr;
   std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)() = nullptr;
   // A program opened through the shell gets `preload` as its LD_PRELOAD (none: unset).

@@ -130,6 +130,19 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
                                          std::to_string(static_cast<int>(why)) + "</body></html>")
                              : std::string();
   }
+  // As the program's silent lobby answers: nothing is shown, and a page may always be left.
+  bool BrowserDialog(std::string_view, gamebox::ui::PageDialogKind kind, const std::string& message,
+                     std::string*) override {
+    Say(prefix_ + "dialog " + std::to_string(static_cast<int>(kind)) + " " + GbkToUtf8(message));
+    return kind == gamebox::ui::PageDialogKind::LeavePage;
+  }
+  bool BrowserFullScreen(std::string_view, bool enter) override {
+    Say(prefix_ + "fullscreen " + (enter ? "enter" : "leave") + " -> refuse");
+    return false;
+  }
+  void BrowserDownloaded(std::string_view, const std::string& path) override {
+    Say(prefix_ + "downloaded " + GbkToUtf8(path));
+  }
   bool BrowserNewWindow(std::string_view) override {
     Say(prefix_ + "newwindow status=" + GbkToUtf8(browser->StatusText()) +
         (rules_.deny_new_window ? " -> deny" : " -> allow"));
@@ -261,7 +274,7 @@ int main(int argc, char** argv) {
   }
 
   // The page engine as the backend starts it, without the GL probe (WebGL offered).
-  gamebox::ui::gtk::PageEngine page_engine("");
+  gamebox::ui::gtk::PageEngine page_engine({}, "");
   page_engine.Start(nullptr);
   ProbeEvents events(page_engine, rules, "");
   std::unique_ptr<gamebox::ui::gtk::WebKitBrowser> browser =

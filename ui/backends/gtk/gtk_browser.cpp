@@ -34,6 +34,7 @@
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
 #include "ui/backends/gtk/gobject_ptr.h"
+#include "ui/backends/gtk/gtk_browser_page.h"
 #include "ui/backends/gtk/gtk_page_engine.h"
 
 namespace gamebox::ui::gtk {
@@ -149,6 +150,9 @@ std::optional<LoadFailure> FailureToShow(const GError* error) {
 struct ReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
+struct DialogUnref {
+  void operator()(WebKitScriptDialog* dialog) const { webkit_script_dialog_unref(dialog); }
+};
 
 class Browser final : public WebKitBrowser {
  public:
@@ -173,13 +177,18 @@ class Browser final : public WebKitBrowser {
     }
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
+    // Game music starts with the page, as in a browser's app window; the boss key's mute
+    // silences it with the rest of the system.
+    g_autoptr(WebKitWebsitePolicies) policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     WebKitWebView* created;
     if (WebKitWebView* related = engine_.RelatedView()) {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                             content(), "settings", settings, nullptr));
+                                             content(), "settings", settings, "website-policies", policies, nullptr));
     } else {
-      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(),
-                                             "user-content-manager", content(), "settings", settings, nullptr));
+      created =
+          WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "user-content-manager",
+                                       content(), "settings", settings, "website-policies", policies, nullptr));
     }
     // The floating reference becomes ours; the window's container takes one of its own.
     view_ = Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(created)));
@@ -194,6 +203,10 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
     g_signal_connect(view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view(), "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), this);
+    g_signal_connect(view(), "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), this);
+    g_signal_connect(view(), "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(engine_.context(), "download-started", G_CALLBACK(OnDownloadStarted), this);
   }
 
   ~Browser() override {
@@ -201,6 +214,7 @@ class Browser final : public WebKitBrowser {
     engine_.RemoveView(view());
     g_signal_handlers_disconnect_by_data(view(), this);
     g_signal_handlers_disconnect_by_data(content(), this);
+    g_signal_handlers_disconnect_by_data(engine_.context(), this);
     webkit_user_content_manager_unregister_script_message_handler(content(), kLinkChannel);
     // The view goes before its content manager (members are released in reverse order).
   }
@@ -223,6 +237,11 @@ class Browser final : public WebKitBrowser {
   // network addresses are refused (after they have been announced); subresources of
   // a page already shown still load.
   void SetOffline(bool offline) override { offline_ = offline; }
+  void LeaveFullScreen() override {
+    if (!page_full_screen_) return;
+    webkit_web_view_evaluate_javascript(view(), "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
 
  private:
   WebKitWebView* view() const { return view_.get(); }
@@ -326,16 +345,58 @@ class Browser final : public WebKitBrowser {
     browser->events_.BrowserTitleChanged(browser->control_, Utf8ToGbk(title));
   }
 
-  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-    if (!static_cast<Browser*>(self)->silent_) return FALSE;
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
-      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never blocked
-        break;
-      default: break;
+  // Never the engine's own sheet: the window answers (its box, or at once when silent).
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    GObjectPtr<WebKitWebView> held = AddRef(view);  // the box runs a nested loop
+    std::unique_ptr<WebKitScriptDialog, DialogUnref> held_dialog(webkit_script_dialog_ref(dialog));
+    const PageDialogKind kind = DialogKind(dialog);
+    const char* default_text =
+        kind == PageDialogKind::Prompt ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
+    std::string text = FromWebKit(default_text);
+    const bool ok = browser->events_.BrowserDialog(browser->control_, kind,
+                                                   FromWebKit(webkit_script_dialog_get_message(dialog)), &text);
+    AnswerDialog(dialog, ok, GbkToUtf8(text));
+    return TRUE;
+  }
+
+  // The window goes full screen (or refuses) itself: the engine must not change it.
+  static gboolean OnEnterFullScreen(WebKitWebView* view, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    GObjectPtr<WebKitWebView> held = AddRef(view);
+    const bool follows = browser->events_.BrowserFullScreen(browser->control_, true);
+    if (!*alive) return TRUE;
+    browser->page_full_screen_ = follows;
+    // Refused: the page's element leaves its full screen again at once.
+    if (!follows) {
+      webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
     }
     return TRUE;
+  }
+
+  static gboolean OnLeaveFullScreen(WebKitWebView* view, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    if (!browser->page_full_screen_) return TRUE;
+    browser->page_full_screen_ = false;
+    GObjectPtr<WebKitWebView> held = AddRef(view);
+    browser->events_.BrowserFullScreen(browser->control_, false);
+    return TRUE;
+  }
+
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return KeepNoNavigation(menu) ? TRUE : FALSE;
+  }
+
+  static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    if (webkit_download_get_web_view(download) != browser->view()) return;
+    std::weak_ptr<bool> alive = browser->alive_;
+    SaveDownload(download, [browser, alive](const std::string& path) {
+      if (auto still = alive.lock(); still && *still)
+        browser->events_.BrowserDownloaded(browser->control_, FromWebKit(path.c_str()));
+    });
   }
 
   static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
@@ -390,7 +451,8 @@ class Browser final : public WebKitBrowser {
   std::string status_;
   bool silent_ = false;
   bool offline_ = false;
-  bool webgl_applied_ = false;  // the view's settings hold the WebGL choice
+  bool webgl_applied_ = false;     // the view's settings hold the WebGL choice
+  bool page_full_screen_ = false;  // the page's element is in its full screen
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 // What a new view loads to start its page process early.
 constexpr char kWarmUpAddress[] = "about:blank";
+// The cookie store in the site's data folder (the engine's SQLite form).
+constexpr char kCookieFile[] = "cookies.sqlite";
 
 const char* Env(const char* lower, const char* upper) {
   const char* v = std::getenv(lower);
@@ -62,10 +64,28 @@ std::string PageStartFolder() {
   return {};
 }
 
+// The site's own folders; cookies in a file there, so that a login outlives the program as in
+// a browser (session cookies still end with it).
+GObjectPtr<WebKitWebContext> SiteContext(const platform::linux_::PageEngineFolders& folders) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the 4.1 API's way to name the folders
+      g_autoptr(WebKitWebsiteDataManager) data = WEBKIT_WEBSITE_DATA_MANAGER(
+          g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                       folders.data.empty() ? nullptr : folders.data.c_str(), "base-cache-directory",
+                       folders.cache.empty() ? nullptr : folders.cache.c_str(), nullptr));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GObjectPtr<WebKitWebContext> context = Adopt(webkit_web_context_new_with_website_data_manager(data));
+  if (!folders.data.empty()) {
+    g_autofree gchar* cookies = g_build_filename(folders.data.c_str(), kCookieFile, nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  return context;
+}
+
 }  // namespace
 
-PageEngine::PageEngine(std::string game_webgl_setting)
-    : context_(AddRef(webkit_web_context_get_default())), webgl_(std::move(game_webgl_setting)) {
+PageEngine::PageEngine(const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting)
+    : context_(SiteContext(folders)), webgl_(std::move(game_webgl_setting)) {
   ApplyProxyFromEnvironment(webkit_web_context_get_website_data_manager(context()));
   WatchPageStart();  // before the first view starts the page process
 }

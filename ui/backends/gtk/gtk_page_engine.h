@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gl_renderer.h"
+#include "platform/linux/page_engine_folders_linux.h"
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_webgl.h"
 
@@ -22,8 +23,9 @@ using GlRendererProbeStart = std::unique_ptr<platform::GlRendererProbe> (*)();
 
 class PageEngine {
  public:
-  // `game_webgl_setting`: the GameWebGL setting the views' WebGL choice follows.
-  explicit PageEngine(std::string game_webgl_setting);
+  // The site's cookies, storage and cache live in `folders`; the views' WebGL choice
+  // follows `game_webgl_setting` (GameWebGL).
+  PageEngine(const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting);
   ~PageEngine();
   PageEngine(const PageEngine&) = delete;
   PageEngine& operator=(const PageEngine&) = delete;
