@@ -117,8 +117,7 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
   }
   saving->path = FreeFileName(DownloadFolder(), name);
   webkit_download_set_allow_overwrite(download, FALSE);
-  g_autofree gchar* uri = g_filename_to_uri(saving->path.c_str(), nullptr, nullptr);
-  webkit_download_set_destination(download, uri);
+  webkit_download_set_destination(download, saving->path.c_str());  // a path since the engine's 2.40
   return TRUE;
 }
 
