@@ -35,7 +35,7 @@ std::string SiteFolder(const std::string& base, const char* what, const std::str
                        std::string_view earlier_name) {
   if (base.empty()) return {};
   const std::string program = base + "/" + kProgramFolder;
-  const std::string folder = program + "/" + name;
+  std::string folder = program + "/" + name;
   if (earlier_name.empty() || earlier_name == "." || earlier_name == ".." || earlier_name == kProgramFolder ||
       earlier_name.find('/') != std::string_view::npos || Exists(folder)) {
     return folder;

@@ -1,7 +1,7 @@
 #include "platform/linux/page_engine_folders_linux.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

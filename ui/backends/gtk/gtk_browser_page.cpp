@@ -94,7 +94,8 @@ std::string FreeFileName(const std::string& folder, std::string_view name) {
   std::string path = folder + "/" + std::string(name);
   for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS) || g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK);
        ++n) {
-    path = folder + "/" + base + " (" + std::to_string(n) + ")" + extension;
+    path = folder;
+    path.append("/").append(base).append(" (").append(std::to_string(n)).append(")").append(extension);
   }
   return path;
 }
@@ -107,7 +108,7 @@ struct Saving {
   bool failed = false;
 };
 
-gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+gboolean OnDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer data) {
   auto* saving = static_cast<Saving*>(data);
   // Only the name of what the server suggests: never a folder of its choice.
   g_autofree gchar* name = g_path_get_basename(suggested && *suggested ? suggested : "download");
