@@ -222,6 +222,8 @@ echo "--- restart under another file name of the site"
 launcher=$(install_launcher demo-setup_2.exe)
 start_to_lobby second 30 "$launcher"
 second=$LAUNCHER_PID
+# A click before the lobby's page is there would fall on nothing.
+require "the lobby page is loaded" wait_for "[ \$(marks lobby-dialogs-quick-false-null) -ge 2 ]" 20
 click_in "$LOBBY" $GO
 require "the game window comes up" wait_for "game_window $second" 20
 check "the login cookie and the save are kept, the session cookie is gone" \
