@@ -1,13 +1,62 @@
 # Helpers shared by the folders' CMakeLists.
 
 # gamebox_test(NAME src...): one GoogleTest executable for one module, run by CTest
-# (through the cross-compiling emulator where there is one).
+# (through the cross-compiling emulator where there is one). Each joins the target unit_tests,
+# which builds what the unit tests need and nothing else (the sanitizer build makes only that).
 function(gamebox_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
+  if(NOT TARGET unit_tests)
+    add_custom_target(unit_tests)
+  endif()
+  add_dependencies(unit_tests ${name})
+endfunction()
+
+# gamebox_library(TARGET FOLDERS folder... [EXCLUDE regex] [LINK item...]
+#                 [TESTS name [TEST_FOLDERS folder...] [TEST_EXCLUDE regex] [TEST_LINK item...]])
+# One library of the tree: a static library of the *.cpp in FOLDERS (paths from the top of the
+# tree) but their *_test.cpp and any file EXCLUDE matches, which owns those folders
+# (gamebox_layer) and links LINK (target_link_libraries arguments, PUBLIC/PRIVATE included).
+# With the tests built, TESTS names one GoogleTest executable of the *_test.cpp in the same
+# folders (or in TEST_FOLDERS) but those TEST_EXCLUDE matches, linked with the library and
+# TEST_LINK; a library without test files gets none.
+function(gamebox_library target)
+  cmake_parse_arguments(L "" "EXCLUDE;TESTS;TEST_EXCLUDE" "FOLDERS;LINK;TEST_FOLDERS;TEST_LINK" ${ARGN})
+  set(globs "")
+  foreach(folder ${L_FOLDERS})
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  if(L_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  add_library(${target} STATIC ${sources})
+  gamebox_layer(${target} ${L_FOLDERS})
+  if(L_LINK)
+    target_link_libraries(${target} ${L_LINK})
+  endif()
+
+  if(NOT GAMEBOX_TESTS OR NOT L_TESTS)
+    return()
+  endif()
+  if(NOT L_TEST_FOLDERS)
+    set(L_TEST_FOLDERS ${L_FOLDERS})
+  endif()
+  set(globs "")
+  foreach(folder ${L_TEST_FOLDERS})
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
+  endforeach()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${globs})
+  if(L_TEST_EXCLUDE)
+    list(FILTER test_sources EXCLUDE REGEX "${L_TEST_EXCLUDE}")
+  endif()
+  if(test_sources)
+    gamebox_test(${L_TESTS} SOURCES ${test_sources} LIBS ${target} ${L_TEST_LINK})
+  endif()
 endfunction()
 
 # gamebox_layer(TARGET folder...): the folders of the tree this library owns. Each library

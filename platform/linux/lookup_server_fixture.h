@@ -1,5 +1,5 @@
-// Test helpers: a temporary folder, the fixture lookup server (tests/fixtures/
-// lookup_server.py) on a port the system picks, and running a program.
+// Test helpers: a temporary folder, the demo portal (tools/demo-portal/server.py) answering
+// the tests' lookups on a port the system picks, and running a program.
 #pragma once
 
 #include <fcntl.h>
@@ -56,14 +56,21 @@ struct LoggedRequest {
 class LookupServer {
  public:
   LookupServer() {
-    const std::string script = std::string(GAMEBOX_SOURCE_DIR) + "/tests/fixtures/lookup_server.py";
+    const std::string script = std::string(GAMEBOX_SOURCE_DIR) + "/tools/demo-portal/server.py";
     log_ = dir_.path() / "requests.log";
     const std::filesystem::path port_file = dir_.path() / "port";
-    std::vector<std::string> args{"python3", script, "--log", log_.string(), "--port-file", port_file.string()};
+    std::vector<std::string> args{
+        "python3",       script,        "--test-lookups", "--signing-key",    "TestKey123",
+        "--request-log", log_.string(), "--port-file",    port_file.string(), "--exit-with-parent"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "python3", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // Its "PORT n" line would go into the test's output; the port file says the same.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
     // Waits for the port with a bound; a server that never starts leaves port 0.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (pid_ > 0 && port_ == 0 && std::chrono::steady_clock::now() < deadline) {

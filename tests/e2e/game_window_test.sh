@@ -75,6 +75,16 @@ click_dialog() {
   wait_for "! xwininfo -id $d >/dev/null 2>&1 || xwininfo -id $d | grep -q IsUnMapped" 10
 }
 
+# centred_over A B: A's framed rectangle is centred over B's, within a pixel.
+centred_over() {
+  local a b
+  read -r -a a < <(outer_rect "$1")
+  read -r -a b < <(outer_rect "$2")
+  local dx=$(((2 * a[0] + a[2]) - (2 * b[0] + b[2]))) dy=$(((2 * a[1] + a[3]) - (2 * b[1] + b[3])))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+    { e2e_log "$1 at $(outer_rect "$1") is not centred over $2 at $(outer_rect "$2")"; return 1; }
+}
+
 game_requests() { grep -Ec -- "$GAME_REQUEST" "$PORTAL_LOG"; }
 external_requests() { grep -c 'external=1' "$PORTAL_LOG"; }
 visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
@@ -231,6 +241,7 @@ check "the caption follows a title change made by a key press in the game" \
 before=$(game_requests)
 xdotool key F5
 check "F5 asks before reloading" wait_dialog
+check "the question, its frame counted, is centred over the game window" wait_for "centred_over $DIALOG $GAME" 5
 shot game-f5-question.png
 xdotool key Return   # the default answer is Cancel
 check "Return answers the reload question with Cancel" wait_for no_dialog 5
@@ -250,6 +261,7 @@ xdotool key F11
 check "F11 enters full screen: no frame, the screen's size" wait_for "screen_sized $GAME" 10
 check "the full-screen window lies at the screen's top-left corner (0, 0)" \
   wait_for "rect_is $GAME '0 0 $SCREEN_W $SCREEN_H'" 3
+check "the full-screen window covers the panel: it is stacked above it" wait_for "stacked_above $GAME $TRAY_WINDOW" 3
 e2e_log "full-screen rectangle: $(outer_rect "$GAME"); work area: $(xprop -root _NET_WORKAREA | cut -d= -f2 | cut -d, -f1-4)"
 shot game-fullscreen.png
 xdotool key Escape

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Linux launcher on its own screen (:67) against the lookup fixture on 127.0.0.1, started as
+# The Linux launcher on its own screen (:67) against the tests' lookups of the demo portal
+# (tools/demo-portal/server.py --test-lookups) on 127.0.0.1, started as
 # a player starts it, for what can go wrong before the first window:
 #   1. an error page of the lookup service (500) is a failed lookup: the default site, not a box
 #      titled after the page;
@@ -17,9 +18,9 @@ e2e_init
 require "the screen :67 with openbox and trayer comes up" start_desktop 67
 
 LOOKUP_LOG="$E2E_TMP/lookup-requests.log"
-e2e_spawn lookup python3 "$E2E_ROOT/tests/fixtures/lookup_server.py" --log "$LOOKUP_LOG" \
-  --port-file "$E2E_TMP/lookup.port"
-require "the lookup fixture listens" wait_for "[ -s '$E2E_TMP/lookup.port' ]" 10
+e2e_spawn lookup python3 "$E2E_ROOT/tools/demo-portal/server.py" --test-lookups --signing-key TestKey123 \
+  --request-log "$LOOKUP_LOG" --port-file "$E2E_TMP/lookup.port" --exit-with-parent
+require "the lookup service listens" wait_for "[ -s '$E2E_TMP/lookup.port' ]" 10
 LOOKUP_HOST="127.0.0.1:$(cat "$E2E_TMP/lookup.port")"
 export GAMEBOX_SITE_LOOKUP_HOST=$LOOKUP_HOST GAMEBOX_SIGNING_KEY=TestKey123
 # Nothing serves the lobby pages here: they fail at once.

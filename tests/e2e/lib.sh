@@ -176,6 +176,16 @@ start_tray() {
   export TRAY_WINDOW
 }
 
+# stacked_above A B: the window manager stacks client window A above client window B
+# (_NET_CLIENT_LIST_STACKING runs from the bottom up).
+stacked_above() {
+  local order a b
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*# //' | tr -d ' ' | tr ',' '\n')
+  a=$(grep -nxi "$(printf '0x%x' "$1")" <<<"$order" | cut -d: -f1)
+  b=$(grep -nxi "$(printf '0x%x' "$2")" <<<"$order" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+
 # start_sound: a private sound server with one silent output; exports PULSE_SERVER.
 start_sound() {
   local dir="$E2E_TMP/sound" server

@@ -323,6 +323,9 @@ run_row() {
     xdotool key F11
     wait_for "screen_sized $game" 10 || { trips_ok=0; e2e_log "trip $i: full screen is $(outer_rect "$game")"; break; }
     [ "$i" = 1 ] && shot full.png
+    [ "$i" = 1 ] && [ "$DESKTOP" = openbox ] &&
+      check "full screen covers the panel: the game window is stacked above it" \
+        wait_for "stacked_above $game $TRAY_WINDOW" 3
     [ "$i" = 1 ] && check "the page fills the whole screen in full screen" wait_for "page_reaches_bottom $game" 10
     xdotool key F11
     wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }

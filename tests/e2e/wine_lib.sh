@@ -2,7 +2,7 @@
 # Wine prefix and lookup service; bounded waits; cleanup of everything on exit.
 #   . "$(dirname "$0")/wine_lib.sh"
 #   wine_init 60            # display :60, prefix and home under a temp folder
-#   start_lookup            # the lookup fixture; LOOKUP_PORT, LOOKUP_LOG
+#   start_lookup            # the demo portal's test lookups; LOOKUP_PORT, LOOKUP_LOG (its request log)
 #   start_program NAME.exe  # the program under that file name inside the prefix
 # WINE_E2E_KEEP=1 keeps the temp folder (logs, screenshots) and prints where it is;
 # WINE_E2E_SCREEN=WxH gives the display another size than 1280x1024.
@@ -105,10 +105,11 @@ wine_init() {
 
 start_lookup() {
   LOOKUP_LOG="$W_TMP/lookup.log"
-  python3 "$WINE_E2E_ROOT/tests/fixtures/lookup_server.py" --log "$LOOKUP_LOG" --port-file "$W_TMP/lookup.port" \
+  python3 "$WINE_E2E_ROOT/tools/demo-portal/server.py" --test-lookups --signing-key abcdefghij \
+    --request-log "$LOOKUP_LOG" --port-file "$W_TMP/lookup.port" --exit-with-parent \
     >"$W_TMP/lookup.out" 2>&1 &
   W_PIDS+=($!)
-  wait_until 10 test -s "$W_TMP/lookup.port" || w_fail "the lookup fixture did not start"
+  wait_until 10 test -s "$W_TMP/lookup.port" || w_fail "the lookup service did not start"
   LOOKUP_PORT=$(cat "$W_TMP/lookup.port")
 }
 

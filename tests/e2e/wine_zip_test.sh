@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A site's Windows zip as a player unpacks it, under Wine on display :67: tools/package-site makes
+# A site's Windows zip as a player unpacks it, under Wine on display :69: tools/package-site makes
 # ziptest-2.0-windows.zip; it holds ziptest.exe (version record: the site's display name, 2.0.0.0)
 # and its gamebox.ini; unpacked into a folder of the prefix and started as ziptest.exe with no
 # setting in the environment, the program reads the ini beside it, its lookup asks for
@@ -10,7 +10,7 @@ set -euo pipefail
 KEY=ziptest
 NAME="压缩包游戏盒子"
 
-wine_init 67
+wine_init 69
 start_lookup
 
 w_log "tools/package-site --only windows for $KEY"

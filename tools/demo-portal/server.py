@@ -16,6 +16,36 @@ named like one of the demo's templates (lobby.html, toolbar.html, extras.html, .
 and any other file is served at its own name ("/GO.ASP" for a file GO.ASP). The end-to-end tests
 use it for their fixture pages (tests/fixtures/portal-pages/); the demo shows its own site.
 
+For the tests (all optional):
+    --port-file FILE    once listening, also writes the port to FILE (whole, by a rename)
+    --exit-with-parent  stops when the process that started it is gone
+    --request-log FILE  every request's head as it came, appended as one block:
+                            REQUEST <request line>
+                            HEADER <header line>      (one per header, in the order received)
+                            PROBLEMS <how it differs from the launcher's lookup request, comma
+                                      separated, or none>
+                            END
+                        bytes outside printable ASCII and the backslash written as \\xNN
+    --test-lookups      the site lookup answers as the tests need it: the key is everything after
+                        "site=" in the target, byte for byte (blanks and all), and it selects the
+                        answer, sent as HTTP/1.0 and the connection closed:
+        len0, len1, len2   a body of 0, 1 or 2 bytes ("", "a", "ab")
+        crlf               "abc" CR LF
+        zero-inside        "ab", a zero byte, "cd"
+        zero-start         a zero byte, then "abc"
+        status500          status 500 with an HTML body
+        status404          status 404 with an HTML body
+        status204          status 204, no body
+        hang               reads the request and never answers
+        endless            a body without end
+        drip               status 200, then a body of letters, one byte a second, for two minutes
+        drip-fast          the same, five bytes a second
+        drip-slow          the same, one byte every three seconds
+        broken             announces 1000 bytes, sends "partial" and closes
+        redirect           302 to the key "redirected"
+        redirect-loop      302 to itself, forever
+        anything else      "name-" + key
+
 Access log: one line per request, fields separated by single blanks, the user agent last:
     <UTC time> <method> <target> host=<Host or -> status=<code> [lobby=valid|lobby=INVALID]
         [lookup=<key>] [mark=<event>] proto=<HTTP/1.x> ua="<User-Agent>"
@@ -27,11 +57,13 @@ import argparse
 import datetime
 import hashlib
 import html
+import io
 import os
 import re
 import signal
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -144,15 +176,136 @@ def fill(template, values):
     return template
 
 
+# --- the lookup request as the tests see it (--request-log, --test-lookups) ------------------
+
+LOOKUP_PREFIX = b"/api/mysite.asp?site="
+LOOKUP_AGENT = b"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
+HANG_SECONDS = 120
+DRIP_PAUSES = {b"drip": 1.0, b"drip-fast": 0.2, b"drip-slow": 3.0}
+FIXED_LOOKUPS = {
+    b"len0": b"",
+    b"len1": b"a",
+    b"len2": b"ab",
+    b"crlf": b"abc\r\n",
+    b"zero-inside": b"ab\x00cd",
+    b"zero-start": b"\x00abc",
+    b"redirected": b"landed",
+}
+
+
+def escape_bytes(raw):
+    return "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\x%02x" % b for b in raw)
+
+
+def request_target(request_line):
+    """The target of a request line as received: everything between the first and the last blank."""
+    parts = request_line.split(b" ")
+    return b" ".join(parts[1:-1]) if len(parts) >= 3 else b""
+
+
+def lookup_problems(request_line, headers):
+    """How a request differs from the launcher's site lookup (HTTP/1.0, its headers, no proxy)."""
+    parts = request_line.split(b" ")
+    if len(parts) < 3:
+        return ["request-line"]
+    method, version, target = parts[0], parts[-1], request_target(request_line)
+    problems = []
+    if method != b"GET":
+        problems.append("method")
+    if version != b"HTTP/1.0":
+        problems.append("version")
+    if not target.startswith(LOOKUP_PREFIX):
+        problems.append("path")
+    if b"#" in target:
+        problems.append("fragment")
+    fields = {}
+    for line in headers:
+        name, _, value = line.partition(b":")
+        fields.setdefault(name.strip().lower(), []).append(value.strip())
+    if fields.get(b"accept") != [b"*/*"]:
+        problems.append("accept")
+    if fields.get(b"user-agent") != [LOOKUP_AGENT]:
+        problems.append("user-agent")
+    if b"no-cache" not in b",".join(fields.get(b"cache-control", [])):
+        problems.append("cache-control")
+    if b"no-cache" not in b",".join(fields.get(b"pragma", [])):
+        problems.append("pragma")
+    if b"host" not in fields:
+        problems.append("host")
+    if any(name.startswith(b"proxy-") for name in fields):
+        problems.append("proxy")
+    return problems
+
+
+def plain_response(status, body, extra=b""):
+    reason = {200: b"OK", 204: b"No Content", 302: b"Found", 404: b"Not Found", 500: b"Internal Server Error"}[status]
+    head = b"HTTP/1.0 %d %s\r\nContent-Type: text/plain\r\n" % (status, reason)
+    if status != 302 or body:
+        head += b"Content-Length: %d\r\n" % len(body)
+    return head + extra + b"\r\n" + body
+
+
+def answer_test_lookup(connection, out, key):
+    """Writes the --test-lookups answer for the key to the client; returns the status sent."""
+    if key in FIXED_LOOKUPS:
+        out.write(plain_response(200, FIXED_LOOKUPS[key]))
+        return 200
+    if key == b"status500":
+        out.write(plain_response(500, b"<html><body>server error</body></html>"))
+        return 500
+    if key == b"status404":
+        out.write(plain_response(404, b"<html>Not Found</html>"))
+        return 404
+    if key == b"status204":
+        out.write(plain_response(204, b""))
+        return 204
+    if key == b"hang":
+        connection.settimeout(HANG_SECONDS)
+        try:
+            connection.recv(1)  # returns when the client gives up
+        except OSError:
+            pass
+        return 0
+    if key == b"endless":
+        out.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")
+        chunk = b"0123456789abcdef" * 256
+        while True:
+            out.write(chunk)
+    if key in DRIP_PAUSES:
+        out.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")
+        out.flush()
+        deadline = time.monotonic() + HANG_SECONDS
+        letter = 0
+        while time.monotonic() < deadline:
+            time.sleep(DRIP_PAUSES[key])
+            out.write(bytes([ord("a") + letter % 26]))
+            out.flush()
+            letter += 1
+        return 200
+    if key == b"broken":
+        out.write(b"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial")
+        return 200
+    if key == b"redirect":
+        out.write(plain_response(302, b"", b"Location: /api/mysite.asp?site=redirected\r\n"))
+        return 302
+    if key == b"redirect-loop":
+        out.write(plain_response(302, b"", b"Location: /api/mysite.asp?site=redirect-loop\r\n"))
+        return 302
+    out.write(plain_response(200, b"name-" + key))
+    return 200
+
+
 class Portal(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, signing_key, log_path):
+    def __init__(self, address, signing_key, log_path, request_log_path=None, test_lookups=False):
         super().__init__(address, Handler)
         self.signing_key = signing_key
+        self.test_lookups = test_lookups
         self.log_lock = threading.Lock()
         self.log_file = open(log_path, "a", encoding="utf-8", buffering=1) if log_path else None
+        self.request_log = open(request_log_path, "a", encoding="ascii", buffering=1) if request_log_path else None
 
     def handle_error(self, request, client_address):
         # A browser that drops a connection early is normal traffic, not a fault worth a traceback.
@@ -167,6 +320,17 @@ class Portal(ThreadingHTTPServer):
             self.log_file.write(line + "\n")
             self.log_file.flush()
 
+    def log_request_head(self, request_line, headers):
+        if self.request_log is None:
+            return
+        lines = ["REQUEST " + escape_bytes(request_line)]
+        lines += ["HEADER " + escape_bytes(h) for h in headers]
+        problems = lookup_problems(request_line, headers)
+        lines += ["PROBLEMS " + (",".join(problems) if problems else "none"), "END"]
+        with self.log_lock:
+            self.request_log.write("\n".join(lines) + "\n")
+            self.request_log.flush()
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -176,6 +340,63 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):  # the access log below replaces the default stderr lines
         pass
+
+    def handle_one_request(self):
+        # The head is read here, so that the request log holds it byte for byte and a test lookup
+        # whose target holds blanks or raw bytes is answered; the standard parsing then reads
+        # the same head from what was read.
+        self.raw_requestline = self.rfile.readline(65537)
+        if not self.raw_requestline:
+            self.close_connection = True
+            return
+        head = []
+        while len(head) < 100:
+            line = self.rfile.readline(65537)
+            if not line or line in (b"\r\n", b"\n"):
+                break
+            head.append(line)
+        request_line = self.raw_requestline.rstrip(b"\r\n")
+        self.server.log_request_head(request_line, [h.rstrip(b"\r\n") for h in head])
+        target = request_target(request_line)
+        if self.server.test_lookups and target.startswith(b"/api/mysite.asp"):
+            self.close_connection = True
+            try:
+                status = answer_test_lookup(self.connection, self.wfile, target.partition(b"site=")[2])
+                self.wfile.flush()
+            except OSError:
+                return  # the client went away
+            self.write_raw_log(request_line, head, status)
+            return
+        body = self.rfile
+        self.rfile = io.BytesIO(b"".join(head) + b"\r\n")
+        try:
+            parsed = self.parse_request()
+        finally:
+            self.rfile = body
+        if not parsed:
+            return
+        method = getattr(self, "do_" + self.command, None)
+        if method is None:
+            self.send_error(501, "Unsupported method (%r)" % self.command)
+            return
+        method()
+        self.wfile.flush()
+
+    def write_raw_log(self, request_line, head, status):
+        """The access-log line of a request answered without the standard parsing."""
+        now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
+        parts = request_line.split(b" ")
+        fields = {}
+        for line in head:
+            name, _, value = line.rstrip(b"\r\n").partition(b":")
+            fields.setdefault(name.strip().lower(), value.strip())
+        host = escape_bytes(fields.get(b"host", b"-") or b"-").replace(" ", "%20")
+        key = request_target(request_line).partition(b"site=")[2]
+        ua = escape_bytes(fields.get(b"user-agent", b"")).replace('"', "'")
+        self.server.log_line(" ".join([
+            now, escape_bytes(parts[0]), escape_bytes(request_target(request_line)).replace(" ", "%20"),
+            "host=" + host, f"status={status}", "lookup=" + (urllib.parse.quote(key, safe="") or "-"),
+            "proto=" + escape_bytes(parts[-1] if len(parts) >= 3 else b""), f'ua="{ua}"']))
 
     def target_parts(self):
         """(host, path, query) of the request, whether its target is absolute or relative."""
@@ -339,6 +560,12 @@ def signing_key_from(args):
     return None
 
 
+def exit_with(parent):
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Local demo game portal (lookup, lobby, games, proxy).")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks a free one")
@@ -347,6 +574,12 @@ def main():
     parser.add_argument("--log", help="access log file (appended to)")
     parser.add_argument("--pages", default=os.environ.get("GAMEBOX_PORTAL_PAGES") or None,
                         help="a folder of pages put before the demo's own (the tests' fixture pages)")
+    parser.add_argument("--port-file", help="once listening, write the port to this file too")
+    parser.add_argument("--request-log", help="every request's head, as received, appended to this file")
+    parser.add_argument("--test-lookups", action="store_true",
+                        help="answer the site lookup with the tests' replies (see the top of this file)")
+    parser.add_argument("--exit-with-parent", action="store_true",
+                        help="stop when the process that started the portal is gone")
     args = parser.parse_args()
     global OVERLAY
     if args.pages:
@@ -358,9 +591,16 @@ def main():
     if not key:
         sys.exit("server.py: no signing key (--signing-key, GAMEBOX_SIGNING_KEY or --settings FILE)")
 
-    portal = Portal(("127.0.0.1", args.port), key, args.log)
-    print(f"PORT {portal.server_address[1]}", flush=True)
+    portal = Portal(("127.0.0.1", args.port), key, args.log, args.request_log, args.test_lookups)
+    port = portal.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(f"{port}\n")
+        os.rename(args.port_file + ".tmp", args.port_file)
+    print(f"PORT {port}", flush=True)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=portal.shutdown, daemon=True).start())
+    if args.exit_with_parent:
+        threading.Thread(target=exit_with, args=(os.getppid(),), daemon=True).start()
     try:
         portal.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:

@@ -136,7 +136,6 @@ MessageBoxAnswer GtkBackend::RunMessageBox(GtkWindow* owner, const std::string& 
   GtkWidget* dialog =
       gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text_utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), platform::GbkToUtf8(caption).c_str());
-  gtk_window_set_position(GTK_WINDOW(dialog), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   // As the system's own box: a close button in the caption, nothing to minimise or maximise.
@@ -161,6 +160,7 @@ MessageBoxAnswer GtkBackend::RunMessageBox(GtkWindow* owner, const std::string& 
     gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE, 0);
     focus = entry;
   }
+  CentreFramedOver(GTK_WINDOW(dialog), owner);
   gtk_widget_show_all(dialog);
   // Return presses the focused button: Cancel for a question, OK for a notice.
   gtk_widget_grab_focus(focus);

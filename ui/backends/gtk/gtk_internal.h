@@ -18,6 +18,7 @@
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser.h"
 #include "ui/backends/gtk/gtk_tray_status_notifier.h"
+#include "ui/backends/gtk/gtk_wm_quirks.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
 #include "ui/windows/backend.h"
@@ -32,26 +33,6 @@ GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes);
 // X11 services the window needs, kept apart from the toolkit-neutral code.
 unsigned long X11WindowId(GdkWindow* window);
 guint32 X11ServerTime(GdkWindow* window);
-// Weston's window manager for XWayland places a mapped window itself and ignores the
-// position of a move (gtk_screen.cpp). It puts a newly mapped window's frame (its
-// visible top-left corner) where the window itself was at its map request, and
-// only there: X11PlaceAtNextMap puts an unmapped window at (x, y), device pixels,
-// behind the window manager's back; X11AskForConfigure after the map has the
-// window manager set the window back into its frame.
-bool WindowManagerIgnoresMoves();
-void X11PlaceAtNextMap(GdkWindow* window, int x, int y);
-void X11AskForConfigure(GdkWindow* window);
-// Waits, for at most half a second and without processing events, until the window
-// manager has mapped the window and moved its frame window to the window's place.
-void X11WaitUntilPlaced(GdkWindow* window);
-// Where the window manager's frame window round `window` is (device pixels); false
-// when the window has none.
-bool X11FrameWindowOrigin(GdkWindow* window, int* x, int* y);
-// That window manager's frame window reaches beyond the visible frame by a shadow
-// margin on every side, the same for every window; an undecorated window's frame
-// window is that margin alone, so it is measured there (logical pixels, -1 until then).
-int WindowManagerShadowMargin();
-void NoteWindowManagerShadowMargin(int margin);
 // Gives a window not yet shown a frame that offers moving and closing only, no
 // minimise or maximise button, as a message box or tool window has: `type` is the
 // window's kind (dialog, utility) where the window manager honours the functions asked
@@ -65,6 +46,9 @@ bool QueryX11FrameExtents(GdkWindow* window, int extents[4]);
 bool X11TrayManagerRunning();
 // The same without asking or waiting: what the window manager has set, if anything.
 bool ReadX11FrameExtents(GdkWindow* window, int extents[4]);
+// Places a box not yet shown so that its frame, counted whole, is centred over
+// the owner's frame, or over the work area without an owner.
+void CentreFramedOver(GtkWindow* box, GtkWindow* owner);
 // Device-pixel frame extents in the toolkit's logical pixels at `scale`: each pair
 // (left + right, top + bottom) keeps its sum, so a size round trip is exact.
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]);
@@ -295,8 +279,8 @@ class GtkNativeWindow final : public NativeWindow {
   bool TakeFrameExtents(const Extents& now);  // keeps them; true when they changed
   void ApplyGeometry(const Rect& outer);
   Rect MeasureRect() const;
-  void PlaceAtNextMap(const Rect& outer);  // where a window manager that ignores moves puts it
-  void MapAgainAt(const Rect& outer);      // unmapped and mapped there, for such a window manager
+  // Weston's way to the window's place (gtk_wm_quirks.h): after the toolkit's map, or at once.
+  void StartPlacement(bool mapped_by_toolkit);
   void OnConfigure();
   void OnWindowState(GdkEventWindowState* event);
   void RemoveTray();
@@ -334,8 +318,9 @@ class GtkNativeWindow final : public NativeWindow {
   guint recheck_source_ = 0;
   guint refit_source_ = 0;
   bool shown_once_ = false;
-  bool awaiting_first_paint_ = false;  // shown, and not drawn since
-  bool wm_full_screen_ = false;        // in the window manager's full-screen state (see Move)
+  bool awaiting_first_paint_ = false;                   // shown, and not drawn since
+  bool wm_full_screen_ = false;                         // in the window manager's full-screen state (see Move)
+  std::unique_ptr<WestonQuirks::Placement> placement_;  // under weston, while on the way to its place
   bool iconified_ = false;
   bool maximized_ = false;
   bool enabled_ = true;
@@ -377,6 +362,8 @@ class GtkBackend final : public WindowBackend {
   bool Owns(const GtkNativeWindow* window) const;
   PageEngine& page_engine() { return page_engine_; }
   HotkeyGrabs& hotkeys() { return hotkeys_; }
+  // What the windows do differently under weston's window manager; null under any other.
+  WestonQuirks* weston() const { return weston_.get(); }
 
  private:
   GtkWindow* MessageBoxOwner() const;
@@ -387,6 +374,7 @@ class GtkBackend final : public WindowBackend {
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
   PageEngine page_engine_;
+  std::unique_ptr<WestonQuirks> weston_ = WestonQuirks::ForScreen();
   HotkeyGrabs hotkeys_;
 };
 

@@ -1,11 +1,8 @@
 // The screen as the windows see it: the work area of a monitor, the frame's extents
 // and the browser's size, in the toolkit's (logical) pixels.
 #include <algorithm>
-#include <cstring>
 
 #include "ui/backends/gtk/gtk_internal.h"
-
-#include <gdk/gdkx.h>
 
 namespace gamebox::ui::gtk {
 
@@ -30,39 +27,15 @@ Rect GtkBackend::WorkArea(const Rect& around) {
   return Rect{area.x, area.y, area.width, area.height};
 }
 
-namespace {
-
-bool WindowManagerIs(const char* wanted) {
-  GdkScreen* screen = gdk_screen_get_default();
-  if (!screen) return false;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  const char* name = gdk_x11_screen_get_window_manager_name(screen);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  return name && std::strcmp(name, wanted) == 0;
-}
-
-}  // namespace
-
-bool WindowManagerIgnoresMoves() { return WindowManagerIs("Weston WM"); }
-
 void MakeCloseOnlyFrame(GtkWidget* window, GdkWindowTypeHint type) {
   // Openbox gives every dialog and utility window a minimise button whatever the window
   // asks for, and then keeps a disabled maximise button in its place beside it; only a
   // toolbar's frame has neither.
-  gtk_window_set_type_hint(GTK_WINDOW(window), WindowManagerIs("Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : type);
+  gtk_window_set_type_hint(GTK_WINDOW(window), WindowManagerNamed("Openbox") ? GDK_WINDOW_TYPE_HINT_TOOLBAR : type);
   gtk_widget_realize(window);
   GdkWindow* gdk_window = gtk_widget_get_window(window);
   gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
   gdk_window_set_decorations(gdk_window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
-}
-
-namespace {
-int shadow_margin = -1;
-}  // namespace
-
-int WindowManagerShadowMargin() { return shadow_margin; }
-void NoteWindowManagerShadowMargin(int margin) {
-  if (margin >= 0) shadow_margin = margin;
 }
 
 bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
@@ -74,6 +47,39 @@ bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   GdkRectangle g;
   gdk_monitor_get_geometry(monitor, &g);
   return rect == Rect{g.x, g.y, g.width, g.height};
+}
+
+void CentreFramedOver(GtkWindow* box, GtkWindow* owner) {
+  GtkWidget* widget = GTK_WIDGET(box);
+  gtk_widget_realize(widget);
+  GdkWindow* gdk_box = gtk_widget_get_window(widget);
+  // The window manager puts the frame's corner where the window asks to be: the box
+  // is centred with its frame counted, not its client area alone.
+  int device[4] = {0, 0, 0, 0}, frame[4];
+  QueryX11FrameExtents(gdk_box, device);
+  LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_box), frame);
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(widget, nullptr, &natural);
+  const int width = natural.width + frame[0] + frame[1], height = natural.height + frame[2] + frame[3];
+  GdkRectangle over{};
+  GdkWindow* gdk_owner = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
+  if (gdk_owner && gtk_widget_get_mapped(GTK_WIDGET(owner))) {
+    gdk_window_get_frame_extents(gdk_owner, &over);
+  } else {
+    // No window to stand over: the work area of the monitor the pointer is on.
+    GdkDisplay* display = gdk_window_get_display(gdk_box);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    int x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    if (!monitor) {
+      gtk_window_set_position(box, GTK_WIN_POS_CENTER);
+      return;
+    }
+    gdk_monitor_get_workarea(monitor, &over);
+  }
+  gtk_window_move(box, over.x + (over.width - width) / 2, over.y + (over.height - height) / 2);
 }
 
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {
