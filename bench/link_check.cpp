@@ -35,6 +35,7 @@ struct Shape {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const std::vector<Shape> shapes = {
+      {"six-letter labels, last colon", [](std::size_t n) { return Repeated(n, "a", ".aaaaaa", ":"); }},
       {"dotted name, last dot", [](std::size_t n) { return Repeated(n, "a", ".a", "."); }},
       {"dotted name, last comma", [](std::size_t n) { return Repeated(n, "a", ".a", ","); }},
       {"dashed name, last dot", [](std::size_t n) { return Repeated(n, "a", "-.a", "."); }},
@@ -43,11 +44,11 @@ int main(int argc, char** argv) {
       {"scheme-like name, last dot", [](std::size_t n) { return Repeated(n, "http://a", ".http", "."); }},
   };
   std::printf("link check, worst of %d calls per text (ms)\n", rounds);
-  std::printf("%-28s %12s %12s %12s\n", "text", "2083 bytes", "20 KB", "200 KB");
+  std::printf("%-30s %12s %12s %12s\n", "text", "2083 bytes", "20 KB", "200 KB");
   double worst_at_limit = 0;
   const char* worst_shape = "";
   for (const Shape& shape : shapes) {
-    std::printf("%-28s", shape.name);
+    std::printf("%-30s", shape.name);
     for (const std::size_t bytes : {kMaxLinkBytes, std::size_t{20'000}, std::size_t{200'000}}) {
       const std::string text = shape.make(bytes);
       double worst = 0;

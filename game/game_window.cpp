@@ -114,12 +114,14 @@ void GameWindow::ReloadGame() {
   if (reload) windows_.SetBrowserAddress(kGame, game_address_);
 }
 
-bool GameWindow::OnGamePageProcessEnded() {
+ui::PageProcessEndCourse GameWindow::OnGamePageProcessEnded() {
   // The game loads again by itself, without the question: there is nothing left to lose.
-  // The newest hand-off address, as F5 would load it.
-  if (!page_reloads_.Allow(portal::PortalSeconds(services_.clock.Now()))) return false;
+  // The newest hand-off address, as F5 would load it; past the limit, the window's own
+  // page offers it.
+  if (!page_reloads_.Allow(portal::PortalSeconds(services_.clock.Now())))
+    return {.reloaded = false, .offered = game_address_};
   windows_.SetBrowserAddress(kGame, game_address_);
-  return true;
+  return {.reloaded = true, .offered = {}};
 }
 
 ui::NativeHandle GameWindow::FindGameWindowByCaption() {

@@ -62,7 +62,7 @@ class GameWindow {
   void OnHotkeyPressed(int id, int unused);
   ui::Reply OnGameNavigating();
   ui::Reply OnGameNewWindow();
-  bool OnGamePageProcessEnded();
+  ui::PageProcessEndCourse OnGamePageProcessEnded();
   bool OnGamePageFullScreen(bool enter);
 
   void FitBrowserToWindow();

@@ -752,7 +752,26 @@ TEST_F(GameWindowTest, APageProcessThatKeepsEndingIsReloadedAFewTimesAMinute) {
     const std::size_t before = Navigations().size();
     EXPECT_EQ(Game().PageProcessEnds(), step.reloads);
     EXPECT_EQ(Navigations().size(), before + (step.reloads ? 1 : 0));
+    // Not reloaded, the view shows the program's page instead of the dead one's last frame.
+    EXPECT_EQ(Game().browser().own_page.empty(), step.reloads);
   }
+  EXPECT_TRUE(backend_.message_boxes().empty());
+}
+
+TEST_F(GameWindowTest, PastTheReloadLimitTheProgramsPageSaysThePageStoppedAndOffersTheGame) {
+  OpenGame();
+  game_.HandOff("http://game.test/go.asp?id=9&r=1");  // the newest pick, as F5 would load it
+  for (int i = 0; i < ui::AutoReloadLimit::kTimes; ++i) ASSERT_TRUE(Game().PageProcessEnds());
+  const std::size_t before = Navigations().size();
+  EXPECT_FALSE(Game().PageProcessEnds());
+  EXPECT_EQ(Navigations().size(), before);
+  const std::string& page = Game().browser().own_page;
+  EXPECT_NE(page.find(text::Texts().load_failed_heading), std::string::npos);
+  EXPECT_NE(page.find(text::Texts().load_failed_page_stopped), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"reload\" href=\"http://game.test/go.asp?id=9&amp;r=1\">"), std::string::npos);
+  EXPECT_TRUE(backend_.message_boxes().empty());
+  // Its button is a link: the navigation it starts goes ahead, with no question.
+  EXPECT_TRUE(Game().PageNavigates("http://game.test/go.asp?id=9&r=1"));
   EXPECT_TRUE(backend_.message_boxes().empty());
 }
 

@@ -34,7 +34,7 @@ bool IsOpenableLink(std::string_view text) {
   if (text.size() > kMaxLinkBytes) return false;
   try {
     // Built on first use; a build that throws is tried again on the next call.
-    static const boost::regex pattern(kLinkPattern.data(), kLinkPattern.data() + kLinkPattern.size(),
+    static const boost::regex pattern(kQuickLinkPattern.data(), kQuickLinkPattern.data() + kQuickLinkPattern.size(),
                                       boost::regex::perl | boost::regex::icase);
     return boost::regex_match(text.begin(), text.end(), pattern);
   } catch (...) {

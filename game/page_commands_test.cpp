@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
 #include <string>
 
 namespace gamebox::game {
 namespace {
+
+// The documented pattern itself, as the check would run it without its quicker form.
+bool DocumentedPatternMatches(const std::string& text) {
+  const boost::regex pattern(kLinkPattern.data(), kLinkPattern.data() + kLinkPattern.size(),
+                             boost::regex::perl | boost::regex::icase);
+  return boost::regex_match(text, pattern);
+}
 
 TEST(DecodePageCommand, OnlyTheSixWholeAddressesAreCommands) {
   const struct {
@@ -97,7 +105,10 @@ TEST(IsOpenableLink, WholeTextMustBeAWebAddress) {
       {".example.com", false},
       {"http://.example.com", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsOpenableLink(c.text), c.openable) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsOpenableLink(c.text), c.openable) << '"' << c.text << '"';
+    EXPECT_EQ(DocumentedPatternMatches(c.text), c.openable) << '"' << c.text << '"';
+  }
 }
 
 TEST(IsOpenableLink, PatternHasNinetySixCharacters) {
@@ -141,6 +152,42 @@ TEST(IsOpenableLink, AnAddressLongerThan2083BytesIsNotOpenable) {
       ASSERT_EQ(c.text.size(), 2084u) << c.what;
     }
     EXPECT_EQ(IsOpenableLink(c.text), c.openable) << c.what;
+  }
+}
+
+// `head`, then `unit` as often as it fits, filled up with the unit's first byte so that
+// `last` ends the text at exactly `bytes` bytes.
+std::string Repeated(std::size_t bytes, const std::string& head, const std::string& unit, const std::string& last) {
+  std::string text = head;
+  while (text.size() + unit.size() + last.size() <= bytes) text += unit;
+  while (text.size() + last.size() < bytes) text += unit.substr(0, 1);
+  return text + last;
+}
+
+// Texts at the limit that kept the documented pattern retrying for a tenth of a second:
+// the quick form gives the documented pattern's answer for each.
+TEST(IsOpenableLink, CraftedAddressesAtTheLimitGetTheDocumentedAnswer) {
+  const struct {
+    std::string what, text;
+    bool openable;
+  } cases[] = {
+      {"a name of six-letter labels ending in a colon", Repeated(2083, "a", ".aaaaaa", ":"), false},
+      {"a name of six-letter labels ending in a comma", Repeated(2083, "a", ".aaaaaa", ","), false},
+      {"a name of six-letter labels", Repeated(2083, "a", ".aaaaaa", "a"), true},
+      {"a name of six-letter labels and a port", Repeated(2083, "a", ".aaaaaa", ":8080"), true},
+      {"a name of one-letter labels ending in a dot", Repeated(2083, "a", ".a", "."), false},
+      {"a name of dashed labels ending in a dot", Repeated(2083, "a", "-.a", "."), false},
+      {"a scheme and labels named http ending in a dot", Repeated(2083, "http://a", ".http", "."), false},
+      {"a scheme and labels named http", Repeated(2083, "http://a", ".http", "/"), true},
+      {"a tail of dots ending in a colon", Repeated(2083, "http://a.b/", "a.", ":"), false},
+      {"a tail of dots with a bad byte last", Repeated(2083, "a.b", "/.", "!"), false},
+      {"a name of six-letter labels with a blank before the colon", Repeated(2083, "a", ".aaaaaa", " :"), false},
+      {"two dots in a row before the colon", Repeated(2083, "a..", ".aaaaaa", ":"), false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.text.size(), kMaxLinkBytes) << c.what;
+    EXPECT_EQ(IsOpenableLink(c.text), c.openable) << c.what;
+    EXPECT_EQ(DocumentedPatternMatches(c.text), c.openable) << c.what;
   }
 }
 

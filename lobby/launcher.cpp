@@ -120,15 +120,18 @@ ui::Reply Launcher::OnLobbyNavigating() {
   return false;
 }
 
-bool Launcher::OnLobbyPageProcessEnded() {
-  if (!lobby_reloads_.Allow(portal::PortalSeconds(services_.clock.Now()))) return false;
+ui::PageProcessEndCourse Launcher::OnLobbyPageProcessEnded() {
   // The page it showed, through the usual navigation (and so through the hand-off
   // rule). An address that would hand a game off is no page of the lobby's (a server
-  // redirect can leave one there): the lobby's own address then.
+  // redirect can leave one there), nor is one without a web scheme (the program's own
+  // page may stand under about:blank): the lobby's own address then.
   std::string address = windows_.BrowserAddress(WindowKind::Lobby);
-  if (address.empty() || text::Contains(address, kHandOffMarker)) address = portal_.lobby_address;
+  if (!address.starts_with("http") || text::Contains(address, kHandOffMarker)) address = portal_.lobby_address;
+  // Past the limit the lobby's own page offers it.
+  if (!lobby_reloads_.Allow(portal::PortalSeconds(services_.clock.Now())))
+    return {.reloaded = false, .offered = address};
   windows_.SetBrowserAddress(WindowKind::Lobby, address);
-  return true;
+  return {.reloaded = true, .offered = {}};
 }
 
 void Launcher::OnLobbyMinimise() { windows_.SetPositionState(WindowKind::Lobby, ui::PositionState::Minimised); }

@@ -64,7 +64,7 @@ class Launcher {
   // LobbyWindow
   void OnLobbyCreated();
   ui::Reply OnLobbyNavigating();
-  bool OnLobbyPageProcessEnded();
+  ui::PageProcessEndCourse OnLobbyPageProcessEnded();
   void OnLobbyMinimise();
   void OnLobbyRefresh();
   void OpenOfficialSite();

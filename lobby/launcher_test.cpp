@@ -9,6 +9,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/memory/fake_services.h"
+#include "text/bytes.h"
 #include "text/system_texts.h"
 #include "ui/backends/memory/memory_backend.h"
 #include "ui/resources/resources.h"
@@ -400,6 +401,7 @@ TEST_F(LobbyTest, APageProcessEndLoadsTheLobbyPageAgain) {
       {"its start page", start_address, start_address},
       {"a page it moved to", "http://www.example.com/news.asp", "http://www.example.com/news.asp"},
       {"a hand-off address a redirect left there", "http://www.example.com/go.asp?id=3", start_address},
+      {"the program's own page of a failed load", "about:blank", start_address},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,6 +429,10 @@ TEST_F(LobbyTest, WithAGameOpenBothViewsReloadAndAFewTimesAMinuteOnly) {
     // The views share one page process: both hear of its end.
     EXPECT_EQ(Lobby().PageProcessEnds(), within);
     EXPECT_EQ(Game()->PageProcessEnds(), within);
+    // Past the limit each shows the program's page, whose button loads its page again.
+    EXPECT_EQ(Lobby().browser().own_page.find("href=\"" + text::HtmlEscaped(start_address) + "\"") != std::string::npos,
+              !within);
+    EXPECT_EQ(Game()->browser().own_page.empty(), within);
     fake.clock.Advance(5);
   }
   EXPECT_EQ(Lobby().browser().navigations,

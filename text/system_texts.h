@@ -23,13 +23,14 @@ struct SystemTexts {
   Bytes home_page_prefix;             // 访问
   Bytes home_page_suffix;             // 官方网站.html
   // The page a browser shows when a page could not be loaded.
-  Bytes load_failed_heading;    // 页面加载失败
-  Bytes load_failed_reload;     // 重新加载
-  Bytes load_failed_connect;    // the server could not be reached
-  Bytes load_failed_host;       // the server's name is not known
-  Bytes load_failed_timed_out;  // no answer in time
-  Bytes load_failed_proxy;      // the proxy server refused
-  Bytes load_failed_other;      // any other network failure
+  Bytes load_failed_heading;       // 页面加载失败
+  Bytes load_failed_reload;        // 重新加载
+  Bytes load_failed_connect;       // the server could not be reached
+  Bytes load_failed_host;          // the server's name is not known
+  Bytes load_failed_timed_out;     // no answer in time
+  Bytes load_failed_proxy;         // the proxy server refused
+  Bytes load_failed_other;         // any other network failure
+  Bytes load_failed_page_stopped;  // the page's process kept ending: no more reloads by itself
   // A page's own questions and notices in the game window.
   Bytes leave_page_question;  // a page asks before it is left
   Bytes download_saved;       // followed by the saved file's path

@@ -3,8 +3,10 @@
 # portal for the site lookup): the browser's proxy is a port nothing listens on, so the lobby
 # shows the program's own page (the box's colours, 页面加载失败 with the reason, 重新加载)
 # instead of the engine's English one. Once a portal listens on that port, a click on 重新加载
-# loads the failed lobby address again through it, and the lobby page comes. Prints
-# "N passed, M failed" last.
+# loads the failed lobby address again through it, and the lobby page comes. Then a table of lookup
+# replies with quotation marks (a blank, a colon, a stray "%" beside them) gives lobby addresses the
+# engine takes or cannot parse at all: each shows the program's page with its button, the diagnostic
+# line names the host, and GLib warns of nothing. Prints "N passed, M failed" last.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/launcher_common.sh"
@@ -56,5 +58,43 @@ if [ -n "$button" ]; then
   check "the program's page is gone" wait_for loaded 10
 fi
 check "the launcher is still running" kill -0 "$pid"
+e2e_stop "$pid"
+
+echo "--- lobby addresses built from lookup replies with quotation marks"
+# The lookup fixture answers "name-" + the key: the lobby's host is www.name-<key>.com, which the
+# engine takes (a quotation mark alone) or cannot parse at all (with a blank, a colon, a stray "%").
+# The browser's proxy is a port nothing listens on again.
+e2e_spawn lookup python3 "$E2E_ROOT/tests/fixtures/lookup_server.py" --log "$E2E_TMP/lookup-requests.log" \
+  --port-file "$E2E_TMP/lookup.port"
+require "the lookup fixture listens" wait_for "[ -s '$E2E_TMP/lookup.port' ]" 10
+dead_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# The 重新加载 button: sky-blue pixels below the bar, in the page's middle column, of SHOT at LOBBY's place.
+button_in() {
+  local at
+  at=$(position_of "$2")
+  [ -n "$(convert "$E2E_TMP/$1" -crop "300x300+$(( ${at%,*} + 255 ))+$(( ${at#*,} + 60 ))" +repage txt:- |
+    awk 'index($0, "(88,183,229") {n++} END {if (n > 200) print n}')" ]
+}
+for key in 'q"t' 'q" t' 'q":t' 'q"%zz'; do
+  CHECK_PREFIX="[$key] "
+  shot_name="quoted-$(printf '%s' "$key" | md5sum | cut -c1-8).png"
+  quoted_launcher=$(install_launcher "${key}_2.0.exe")
+  e2e_spawn "quoted-${shot_name%.png}" env GAMEBOX_LOG=1 GAMEBOX_SITE_LOOKUP_HOST="127.0.0.1:$(cat "$E2E_TMP/lookup.port")" \
+    http_proxy="http://127.0.0.1:$dead_port" "$quoted_launcher"
+  quoted_pid=$E2E_LAST_PID quoted_log="$E2E_TMP/quoted-${shot_name%.png}.log"
+  if check "the lobby comes up" wait_for_lobby "$quoted_pid" 20 "name-"; then
+    host_pattern=$(printf '%s' "www.name-$key.com" | sed 's/[].[\\^$*+?(){}|]/\\&/g')
+    check "the diagnostic line names the host and says the program's page is shown" \
+      wait_for_log "^gamebox: a page of $host_pattern could not be loaded \(.*\); the view shows the program's own page\$" 20 "$quoted_log"
+    # Where the lobby is now: the window manager may still be placing it.
+    shown() { lobby_at=$(position_of "$LOBBY") && shot "$shot_name" &&
+      near "$(pixel "$E2E_TMP/$shot_name" "$(( ${lobby_at%,*} + 400 ))" "$(( ${lobby_at#*,} + 400 ))")" "$PALE" 8 &&
+      button_in "$shot_name" "$LOBBY"; }
+    check "the lobby shows the program's page with its 重新加载 button" wait_for shown 15
+    check "no GLib warning or critical message" eval "! grep -E 'CRITICAL|WARNING|g_uri' '$quoted_log'"
+  fi
+  e2e_stop "$quoted_pid"
+done
+CHECK_PREFIX=""
 
 finish

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # A site's Debian package as a player's machine meets it, on its own screen (:66): tools/package-site
+# refuses a table of bad keys (exit code 2, nothing built or written), then
 # makes the package for the site "pkgtest" against the demo portal, lintian finds no error or warning,
 # apt-get installs it, the menu entry validates, the program started as the entry's Exec line says
 # looks up "pkgtest", opens a lobby whose signature the portal accepts and asks no first-run
@@ -30,6 +31,46 @@ remove_package   # a package left by an earlier, killed run
 require "the screen :66 with openbox and trayer comes up" start_desktop 66
 require "the demo portal starts" start_portal
 TRAY_BASELINE=$(tray_icon_count)
+
+echo "--- bad keys: exit code 2 and a reason, nothing built or written"
+# A cmake ahead on the PATH leaves a mark: a build that starts shows up even when it then fails.
+mkdir -p "$E2E_TMP/stubs"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$E2E_TMP/cmake-ran" >"$E2E_TMP/stubs/cmake"
+chmod +x "$E2E_TMP/stubs/cmake"
+long_key() { head -c "$1" /dev/zero | tr '\0' a; }
+# key | what the message says
+bad_keys=(
+  "$(long_key 300)|too long (300 bytes, at most 233)"
+  "$(long_key 234)|too long (234 bytes, at most 233)"
+  "a..|may not hold \"..\" or end in \".\""
+  "a..b|may not hold \"..\" or end in \".\""
+  "a.|may not hold \"..\" or end in \".\""
+  "abc.|may not hold \"..\" or end in \".\""
+  "..|must be lower-case letters"
+  ".abc|must be lower-case letters"
+  "Abc|must be lower-case letters"
+  "a_b|may not hold \"_\" or \"-\""
+  "a-b|may not hold \"_\" or \"-\""
+  "a/b|path separator"
+  "|the site key is missing"
+)
+refused_quietly() {   # KEY MESSAGE
+  local out="$E2E_TMP/bad-dist" rc=0
+  rm -rf "$out" "$E2E_TMP/cmake-ran"
+  PATH="$E2E_TMP/stubs:$PATH" GAMEBOX_SIGNING_KEY="$GAMEBOX_SIGNING_KEY" "$E2E_ROOT/tools/package-site" --key "$1" \
+    --lookup-host "127.0.0.1:$PORTAL_PORT" --name "测试游戏盒子" --out "$out" >"$E2E_TMP/bad.out" 2>"$E2E_TMP/bad.err" || rc=$?
+  [ "$rc" = 2 ] || { e2e_log "exit code $rc"; cat "$E2E_TMP/bad.err" >&2; return 1; }
+  head -n 1 "$E2E_TMP/bad.err" | grep -qF -- "$2" || { e2e_log "said: $(head -n 1 "$E2E_TMP/bad.err")"; return 1; }
+  [ ! -s "$E2E_TMP/bad.out" ] || { e2e_log "printed: $(cat "$E2E_TMP/bad.out")"; return 1; }
+  [ ! -e "$out" ] || { e2e_log "wrote $out"; return 1; }
+  [ ! -e "$E2E_TMP/cmake-ran" ] || { e2e_log "started a build"; return 1; }
+}
+for row in "${bad_keys[@]}"; do
+  bad_key=${row%%|*}
+  shown=$bad_key
+  [ "${#bad_key}" -le 20 ] || shown="a×${#bad_key}"
+  check "the key \"$shown\" is refused: ${row#*|}" refused_quietly "$bad_key" "${row#*|}"
+done
 
 echo "--- tools/package-site"
 # The key reaches package-site through the environment only, as an operator's would.

@@ -4,7 +4,8 @@
 #   1. killed with the lobby alone: the lobby asks for its page again and draws it;
 #   2. killed with a game shown: the game window asks for the game address again and the hidden
 #      lobby its page, both draw again, and no second game window opens;
-#   3. killed again and again in a row: the automatic reloads stop after a few.
+#   3. killed again and again in a row: the automatic reloads stop after a few, and the game view
+#      shows the program's own page saying the page stopped; its 重新加载 loads the game again.
 # Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the screenshots.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -108,7 +109,7 @@ check "the lobby stays hidden behind the game" eval "! is_mapped $lobby"
 echo "--- 3. a page process that keeps ending: the reloads stop"
 # The game window reloaded once above; each view reloads at most three times a minute by itself,
 # so a few more kills in a row use its allowance up.
-GAME_GIVES_UP='page process ended \(crashed\); not again: http://www\.demo\.com/go\.asp'
+GAME_GIVES_UP='page process ended \(crashed\); not again, the view shows the program.s own page: http://www\.demo\.com/go\.asp'
 for round in 1 2 3 4; do
   grep -Eq "$GAME_GIVES_UP" "$E2E_TMP/launcher.log" && break
   before=$(game_requests)
@@ -121,6 +122,25 @@ check "the game page was asked for three times by the reloads in all" equals $((
 before=$(game_requests)
 check "no further request for the game page comes" never_within 3 "[ \$(game_requests) -gt $before ]"
 check "the launcher is still running" kill -0 "$pid"
+# The program's page in place of the last frame: the caption no longer names the game's page
+# ("Snake - score 0"), the pale page under the sky-blue bar, and the 重新加载 button in its middle.
+own_page_drawn() {
+  title_of "$game" | grep -q '^demo游戏盒子' && ! title_of "$game" | grep -q 'Snake' &&
+    window_shot "$game" "$E2E_TMP/game-own.png" && [ "$(colour_count "$E2E_TMP/game-own.png" 238,247,252)" -gt 100000 ]
+}
+check "the game view shows the program's own page" wait_for own_page_drawn 10
+shot game-own-page.png
+game_size=$(size_of "$game")
+button=$(convert "$E2E_TMP/game-own.png" -crop "300x300+$(( ${game_size%x*} / 2 - 150 ))+60" +repage txt:- |
+  awk 'index($0, "(88,183,229") {split($1, p, "[,:]"); x += p[1]; y += p[2]; n++}
+  END {if (n > 200) printf "%d %d\n", x / n, y / n}')
+check "it has a 重新加载 button in the middle" test -n "$button"
+if [ -n "$button" ]; then
+  before=$(game_requests)
+  click_in "$game" $(( ${button% *} + ${game_size%x*} / 2 - 150 )) $(( ${button#* } + 60 ))
+  check "a click on 重新加载 asks the portal for the game page again" wait_for "[ \$(game_requests) -gt $before ]" 15
+  check "and the game page is drawn again" wait_for game_page_drawn 15
+fi
 grep 'page process' "$E2E_TMP/launcher.log" | sed 's/^/      /'
 
 kill "$pid" 2>/dev/null

@@ -1,7 +1,9 @@
-// The link check against a hand-written matcher of the same language:
+// The link check against the documented pattern run as it is, and against a hand-written
+// matcher of the same language:
 //   ((http|ftp|https)://)? W+ (\.W+)+ (T* E)?      letter case ignored
 // W: word characters, "-" and "_"; T: W and ".,@?^=%&amp;:/~+#" (the brackets hold
 // "&amp;" as five members); E: T without ".", "," and ":". Input: the text.
+#include <boost/regex.hpp>
 #include <cctype>
 #include <string>
 
@@ -50,19 +52,28 @@ bool ReferenceIsLink(std::string_view text) {
   return false;
 }
 
+bool DocumentedPatternMatches(std::string_view text) {
+  static const boost::regex pattern(gamebox::game::kLinkPattern.data(),
+                                    gamebox::game::kLinkPattern.data() + gamebox::game::kLinkPattern.size(),
+                                    boost::regex::perl | boost::regex::icase);
+  return boost::regex_match(text.begin(), text.end(), pattern);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Long texts only make the engine give up on backtracking, which the check counts as "no".
-  if (size > 128) return 0;
   const std::string_view text = gamebox::fuzz::AsText(data, size);
   const bool openable = gamebox::game::IsOpenableLink(text);
-  FUZZ_CHECK(openable == gamebox::game::IsOpenableLink(text));  // built afresh each call, same answer
+  FUZZ_CHECK(openable == gamebox::game::IsOpenableLink(text));  // the same answer every call
+  if (size > gamebox::game::kMaxLinkBytes) FUZZ_CHECK(!openable);
 
+  // The documented pattern retries for long on long crafted texts, so it is compared on short
+  // ones; it reads bytes beyond ASCII through the same locale as the check, so on all of them.
+  if (size <= 128) FUZZ_CHECK(openable == DocumentedPatternMatches(text));
   bool ascii = true;
   for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
   // Beyond ASCII the engine's word class follows the locale; there only the bounds hold.
-  if (ascii) FUZZ_CHECK(openable == ReferenceIsLink(text));
+  if (ascii && size <= gamebox::game::kMaxLinkBytes) FUZZ_CHECK(openable == ReferenceIsLink(text));
   if (openable) {
     FUZZ_CHECK(text.find('.') != std::string_view::npos);
     FUZZ_CHECK(text.back() != '.' && text.back() != ',' && text.back() != ':');

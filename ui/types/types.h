@@ -39,7 +39,7 @@ enum class MessageBoxAnswer { Ok, Cancel };
 enum class PageDialogKind { Alert, Confirm, Prompt, LeavePage };
 
 // Why a page could not be loaded, as the browser control's engine reports it.
-enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other };
+enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other, PageStopped };
 
 enum class CloseReason { Request /* close box, Alt+F4, Esc */, EndSession /* log-off or shut-down */ };
 

@@ -19,6 +19,12 @@
 
 namespace gamebox::ui {
 
+// What a browser control does once its page process ended by itself.
+struct AfterPageProcessEnd {
+  bool reloads = false;  // the window loads a page again
+  std::string page;      // otherwise, unless empty: the page (HTML, a GBK text) shown in its place
+};
+
 // Events a native window reports to the core. Called on the user-interface thread.
 class WindowEvents {
  public:
@@ -61,9 +67,10 @@ class WindowEvents {
   // engine's own. Not raised where the engine's own error page stays (Windows).
   virtual std::string BrowserLoadFailed(std::string_view control, const std::string& address, LoadFailure why) = 0;
   // The engine's process that drew the page ended by itself (it crashed or was ended
-  // for memory); the control shows nothing live. True when the window loads a page
-  // again. Not raised when the program ended it.
-  virtual bool BrowserProcessEnded(std::string_view control) = 0;
+  // for memory); the control shows nothing live. The window loads a page again, or
+  // gives the page the control shows in place of the dead one. Not raised when the
+  // program ended it.
+  virtual AfterPageProcessEnd BrowserProcessEnded(std::string_view control) = 0;
   // A page's alert, confirm, prompt or question before it is left, where the engine asks the
   // program (WebKitGTK). True answers OK (a prompt's answer in `*text`, which holds its
   // default); false answers as closed or cancelled.

@@ -41,6 +41,7 @@ const std::string& LoadFailureReason(LoadFailure why) {
     case LoadFailure::HostNotFound: return t.load_failed_host;
     case LoadFailure::TimedOut: return t.load_failed_timed_out;
     case LoadFailure::ProxyRefused: return t.load_failed_proxy;
+    case LoadFailure::PageStopped: return t.load_failed_page_stopped;
     case LoadFailure::Other: break;
   }
   return t.load_failed_other;

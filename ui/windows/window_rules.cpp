@@ -42,10 +42,18 @@ class Windows::Events final : public WindowEvents {
     if (Active() && Handlers().tray_notification) Handlers().tray_notification(mouse_message);
   }
   bool BrowserNavigating(std::string_view control, const std::string& target) override;
-  bool BrowserProcessEnded(std::string_view control) override {
-    if (!Active() || control != names::kBrowser) return false;
+  AfterPageProcessEnd BrowserProcessEnded(std::string_view control) override {
+    if (!Active() || control != names::kBrowser) return {};
     auto handler = Handlers().browser_process_ended;
-    return handler && handler();
+    if (!handler) return {};
+    const PageProcessEndCourse course = handler();
+    if (course.reloaded) return {.reloads = true, .page = {}};
+    // No more reloads by itself: the program's page says why, instead of the last frame
+    // the dead process left, and its button loads the page again.
+    if (!Active()) return {};
+    return {.reloads = false,
+            .page = LoadErrorPage(owner_.site_title_, LoadFailure::PageStopped,
+                                  course.offered.empty() ? std::string() : BrowserUrlFor(course.offered))};
   }
   void BrowserTitleChanged(std::string_view control, const std::string& title) override;
   bool BrowserNewWindow(std::string_view control) override {

@@ -24,6 +24,12 @@ namespace gamebox::ui {
 using Reply = std::optional<bool>;
 
 // The handlers bound to one kind of window. An empty function is no handler.
+// What a window's handler did after its page process ended.
+struct PageProcessEndCourse {
+  bool reloaded = false;  // it loaded a page again
+  std::string offered;    // otherwise: the address the window's own page offers to load again
+};
+
 struct WindowHandlers {
   std::function<void()> created;
   std::function<void()> position_changed;
@@ -43,8 +49,9 @@ struct WindowHandlers {
   std::function<Reply()> browser_navigating;
   std::function<void()> browser_title_changed;
   std::function<Reply()> browser_new_window;
-  // The page's process ended by itself; true when the handler loads a page again.
-  std::function<bool()> browser_process_ended;
+  // The page's process ended by itself: the handler loads a page again, or the window
+  // shows its own page in place of the dead one, offering to load `offered`.
+  std::function<PageProcessEndCourse()> browser_process_ended;
   // The page asks for its full screen (true) or leaves it (false); true when the window
   // follows. Without a handler the request is refused.
   std::function<bool(bool enter)> browser_full_screen;

@@ -368,17 +368,46 @@ TEST_F(WindowsTest, APageProcessEndReachesOnlyAHandlerOfALivingWindow) {
   WindowHandlers handlers;
   handlers.browser_process_ended = [&] {
     ++ended;
-    return true;
+    return PageProcessEndCourse{.reloaded = true, .offered = {}};
   };
   windows.SetHandlers(WindowKind::Game, handlers);
   windows.Load(WindowKind::Game, false);
   EXPECT_TRUE(backend.Window(WindowKind::Game)->PageProcessEnds());
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(backend.Window(WindowKind::Game)->browser().own_page, "");
 
   // Without a handler the window does nothing, and says so.
   windows.SetHandlers(WindowKind::Game, WindowHandlers{});
   EXPECT_FALSE(backend.Window(WindowKind::Game)->PageProcessEnds());
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(backend.Window(WindowKind::Game)->browser().own_page, "");
+}
+
+TEST_F(WindowsTest, APageProcessEndThatIsNotReloadedShowsTheProgramsPageOfferingTheAddress) {
+  windows.SetSiteTitle(text::Gbk("demo游戏盒子"));
+  const struct {
+    std::string offered, link;
+  } cases[] = {
+      {"http://www.demo.com/go.asp?game=1&x=2", "href=\"http://www.demo.com/go.asp?game=1&amp;x=2\""},
+      {"www.demo.com/client/index_2_0.asp?tid=1", "href=\"http://www.demo.com/client/index_2_0.asp?tid=1\""},
+      {"", ""},  // nothing to offer: the page without its button
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    WindowHandlers handlers;
+    handlers.browser_process_ended = [&] { return PageProcessEndCourse{.reloaded = false, .offered = c.offered}; };
+    windows.SetHandlers(WindowKind::Game, handlers);
+    windows.Load(WindowKind::Game, false);  // the second time it is the same window
+    MemoryWindow* game = backend.Window(WindowKind::Game);
+    EXPECT_FALSE(game->PageProcessEnds());
+    const std::string& page = game->browser().own_page;
+    EXPECT_NE(page.find("<title>" + text::Gbk("demo游戏盒子") + "</title>"), std::string::npos);
+    EXPECT_NE(page.find(text::Texts().load_failed_page_stopped), std::string::npos);
+    EXPECT_EQ(page.find("<a class=\"reload\"") != std::string::npos, !c.link.empty());
+    if (!c.link.empty()) {
+      EXPECT_NE(page.find(c.link), std::string::npos);
+    }
+  }
 }
 
 TEST_F(WindowsTest, ANewWindowsAddressOpensOutsideOnlyForTheWebsTwoSchemes) {

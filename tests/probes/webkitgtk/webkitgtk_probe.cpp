@@ -86,9 +86,9 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
   void MenuItemChosen(std::string_view, int) override {}
   void HotkeyPressed(int) override {}
   void TrayNotification(unsigned) override {}
-  bool BrowserProcessEnded(std::string_view) override {
+  gamebox::ui::AfterPageProcessEnd BrowserProcessEnded(std::string_view) override {
     Say(prefix_ + "page process ended");
-    return false;
+    return {};
   }
 
   bool BrowserNavigating(std::string_view, const std::string& target_gbk) override {

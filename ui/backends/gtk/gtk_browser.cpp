@@ -113,17 +113,32 @@ bool IsNetworkAddress(const std::string& uri) {
 
 // ---- A page that could not be loaded.
 
+// The host for a diagnostic line. An address GLib does not parse (a colon in the host
+// with no port after it, a stray "%") gives the part between "//" and its path.
 std::string HostOf(const char* uri) {
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
-  return host ? host : "?";
+  std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (!parsed) {
+    std::string_view rest(uri);
+    const std::size_t start = rest.find("//");
+    rest = start == std::string_view::npos ? std::string_view() : rest.substr(start + 2);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    host = rest.substr(rest.find('@') == std::string_view::npos ? 0 : rest.rfind('@') + 1);
+  }
+  std::replace_if(
+      host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  return host.empty() ? "?" : host;
 }
 
 // The reason to show for a failed load, or none for a load that was stopped on
 // purpose: a cancelled navigation (the hand-off's own, one replaced by the next), a
-// navigation the program refused, a page handed to a plug-in or a download.
-std::optional<LoadFailure> FailureToShow(const GError* error) {
+// navigation the program refused, a page handed to a plug-in or a download. A web
+// address the engine cannot parse at all (a blank or a stray "%" in its host) is a
+// failure like a host that is not found.
+std::optional<LoadFailure> FailureToShow(const GError* error, const char* uri) {
   if (!error) return std::nullopt;
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) && IsNetworkAddress(uri))
+    return LoadFailure::HostNotFound;
   if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
       error->domain == WEBKIT_DOWNLOAD_ERROR)
     return std::nullopt;
@@ -148,6 +163,14 @@ std::optional<LoadFailure> FailureToShow(const GError* error) {
     }
   }
   return LoadFailure::Other;
+}
+
+// The address the program's own page is shown under: the failed one, so that the view
+// still reads it, unless the engine could not parse it or GLib does not take it as a
+// base to join the page's links against (it warns for every such join).
+const char* PageBase(const GError* error, const char* uri) {
+  const bool unparsed = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
+  return !unparsed && g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr) ? uri : "about:blank";
 }
 
 // ---- The program's browser control.
@@ -320,8 +343,9 @@ class Browser final : public WebKitBrowser {
   // failed address, so reloading is a navigation like any other. Loading it raises no
   // navigation decision of its own.
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
-    const std::optional<LoadFailure> why = FailureToShow(error);
-    if (!why || !uri) return FALSE;
+    if (!uri) return FALSE;
+    const std::optional<LoadFailure> why = FailureToShow(error, uri);
+    if (!why) return FALSE;
     auto* browser = static_cast<Browser*>(self);
     std::shared_ptr<bool> alive = browser->alive_;
     GObjectPtr<WebKitWebView> held = AddRef(view);
@@ -330,7 +354,7 @@ class Browser final : public WebKitBrowser {
     // The engine's message may name the address; the host is all a line may carry.
     platform::Diagnose("a page of ", HostOf(uri), " could not be loaded (", g_quark_to_string(error->domain), " ",
                        error->code, "); the view shows the program's own page");
-    webkit_web_view_load_alternate_html(view, GbkToUtf8(page).c_str(), uri, nullptr);
+    webkit_web_view_load_alternate_html(view, GbkToUtf8(page).c_str(), PageBase(error, uri), nullptr);
     return TRUE;
   }
 
@@ -439,12 +463,20 @@ class Browser final : public WebKitBrowser {
   };
 
   void AnnounceProcessEnd(const ProcessEnd& end) {
-    const bool reloads = events_.BrowserProcessEnded(control_);
+    const AfterPageProcessEnd after = events_.BrowserProcessEnded(control_);
+    const bool own_page = !after.reloads && !after.page.empty();
+    if (own_page) {
+      const char* base =
+          g_uri_is_valid(end.shown.c_str(), G_URI_FLAGS_NONE, nullptr) ? end.shown.c_str() : "about:blank";
+      webkit_web_view_load_alternate_html(view(), GbkToUtf8(after.page).c_str(), base, nullptr);
+    }
     // The address without its query: a lobby address carries its signature there.
     const std::string_view shown(end.shown);
-    platform::Diagnose(
-        "page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
-        reloads ? "the view loads its page again: " : "not again: ", shown.substr(0, shown.find_first_of("?#")));
+    platform::Diagnose("page process ended (", end.crashed ? "crashed" : "memory limit", "); ",
+                       after.reloads ? "the view loads its page again: "
+                       : own_page    ? "not again, the view shows the program's own page: "
+                                     : "not again: ",
+                       shown.substr(0, shown.find_first_of("?#")));
   }
 
   PageEngine& engine_;

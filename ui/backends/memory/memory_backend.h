@@ -22,12 +22,15 @@ struct MemoryBrowser final : BrowserView {
   std::string current_address;
   std::string status_text;
   std::string title;
+  // The program's own page the control shows in place of a dead page; a navigation ends it.
+  std::string own_page;
   bool silent = false, input_disabled = false, offline = false;
   int full_screen_ends = 0;  // every LeaveFullScreen
 
   void Navigate(const std::string& address) override {
     navigations.push_back(address);
     current_address = address;
+    own_page.clear();
   }
   std::string CurrentAddress() override { return current_address; }
   std::string StatusText() override { return status_text; }
@@ -95,7 +98,12 @@ class MemoryWindow final : public NativeWindow {
     return events_.BrowserLoadFailed(names::kBrowser, address, why);
   }
   // The engine's page process ends by itself; true when the window loads a page again.
-  bool PageProcessEnds() { return events_.BrowserProcessEnded(names::kBrowser); }
+  // The page the window gives in its place is kept in browser().own_page.
+  bool PageProcessEnds() {
+    AfterPageProcessEnd after = events_.BrowserProcessEnded(names::kBrowser);
+    if (!after.page.empty()) browser_.own_page = std::move(after.page);
+    return after.reloads;
+  }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
   // A page's script dialog; true when answered OK (a prompt's answer in `*text`).
   bool PageDialog(PageDialogKind kind, const std::string& message, std::string* text = nullptr) {
