@@ -118,6 +118,13 @@ xdotool key --clearmodifiers Escape
 check "Esc leaves full screen, back to its place" \
   wait_for "[ \"\$(position_of $game) \$(size_of $game)\" = '$geometry_before' ]" 10 ||
   e2e_log "after Esc at $(position_of "$game") $(size_of "$game"), frame $(frame_of "$game")"
+xdotool key --clearmodifiers F11
+if check "F11 again makes it cover the screen" wait_for "covers_screen $game" 10; then
+  xdotool key --clearmodifiers F11
+  check "and F11 once more brings it back to its place" \
+    wait_for "[ \"\$(position_of $game) \$(size_of $game)\" = '$geometry_before' ]" 10 ||
+    e2e_log "after F11 at $(position_of "$game") $(size_of "$game"), frame $(frame_of "$game")"
+fi
 
 xdotool key --clearmodifiers ctrl+F11
 check "Ctrl+F11 hides the game window" wait_for "! is_mapped $game" 10

@@ -190,6 +190,13 @@ kshot kde-full-screen.png
 keys Escape
 check "Esc leaves full screen, back to its place" \
   wait_for "[ \"\$(position_of $game) \$(size_of $game)\" = '$geometry_before' ]" 10
+keys F11
+if check "F11 again makes it cover the whole screen" wait_for "covers_screen $game" 10; then
+  keys F11
+  check "and F11 once more brings it back to its place" \
+    wait_for "[ \"\$(position_of $game) \$(size_of $game)\" = '$geometry_before' ]" 10 ||
+    e2e_log "after F11 at $(position_of "$game") $(size_of "$game")"
+fi
 
 keys ctrl+F11
 check "Ctrl+F11 hides the game window" wait_for "! is_mapped $game" 10

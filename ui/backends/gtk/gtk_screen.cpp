@@ -49,6 +49,35 @@ bool GtkNativeWindow::CoversItsMonitor(const Rect& rect) {
   return rect == Rect{g.x, g.y, g.width, g.height};
 }
 
+namespace {
+
+// Where a box was put and the frame counted then, in logical pixels.
+struct CentredPlace {
+  int x = 0, y = 0;
+  int frame[4] = {0, 0, 0, 0};
+};
+
+constexpr char kCentredPlace[] = "gamebox-centred-place";
+
+// Once the window manager has told the box's frame: the box is moved by half of what the
+// frame outgrew the one counted, so its frame is centred again.
+gboolean RecentreOnceFramed(GtkWidget* box, GdkEventProperty* event, gpointer) {
+  if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
+  GdkWindow* gdk_box = gtk_widget_get_window(box);
+  int device[4], frame[4];
+  if (!ReadX11FrameExtents(gdk_box, device)) return FALSE;
+  g_signal_handlers_disconnect_by_func(box, reinterpret_cast<gpointer>(RecentreOnceFramed), nullptr);
+  const auto* place = static_cast<const CentredPlace*>(g_object_get_data(G_OBJECT(box), kCentredPlace));
+  if (!place) return FALSE;
+  LogicalFrameExtents(device, gdk_window_get_scale_factor(gdk_box), frame);
+  const int grown_x = frame[0] + frame[1] - place->frame[0] - place->frame[1];
+  const int grown_y = frame[2] + frame[3] - place->frame[2] - place->frame[3];
+  if (grown_x != 0 || grown_y != 0) gtk_window_move(GTK_WINDOW(box), place->x - grown_x / 2, place->y - grown_y / 2);
+  return FALSE;
+}
+
+}  // namespace
+
 void CentreFramedOver(GtkWindow* box, GtkWindow* owner) {
   GtkWidget* widget = GTK_WIDGET(box);
   gtk_widget_realize(widget);
@@ -79,7 +108,16 @@ void CentreFramedOver(GtkWindow* box, GtkWindow* owner) {
     }
     gdk_monitor_get_workarea(monitor, &over);
   }
-  gtk_window_move(box, over.x + (over.width - width) / 2, over.y + (over.height - height) / 2);
+  auto* place = new CentredPlace{
+      over.x + (over.width - width) / 2, over.y + (over.height - height) / 2, {frame[0], frame[1], frame[2], frame[3]}};
+  gtk_window_move(box, place->x, place->y);
+  g_object_set_data_full(G_OBJECT(box), kCentredPlace, place,
+                         [](gpointer data) { delete static_cast<CentredPlace*>(data); });
+  // A window manager that tells the frame only once it has framed the box (kwin under
+  // XWayland, after the map) has placed it with its frame left uncounted: when the frame
+  // is told, the box is moved by half of what it outgrew the one counted.
+  gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(widget, "property-notify-event", G_CALLBACK(RecentreOnceFramed), nullptr);
 }
 
 void LogicalFrameExtents(const int device[4], int scale, int logical[4]) {
