@@ -32,6 +32,8 @@ void GameWindow::Bind() {
   h.browser_navigating = [this] { return OnGameNavigating(); };
   h.browser_new_window = [this] { return OnGameNewWindow(); };
   h.browser_process_ended = [this] { return OnGamePageProcessEnded(); };
+  h.process_ending = [this] { OnProgramEnding(); };
+  h.browser_full_screen = [this](bool enter) { return OnGamePageFullScreen(enter); };
   windows_.SetHandlers(kGame, std::move(h));
 }
 
@@ -85,7 +87,15 @@ void GameWindow::OnGameDestroying() {
   windows_.SetVisible(kLobby, true);
   // A question still waiting under a hidden window must not stay off the screen.
   windows_.ShowMessageBoxes(true);
-  // The mixer belongs to this window; the mute state stays as it is.
+  // A system left silent by a hide of ours would stay silent after the game; a mute
+  // the player had set stays. The mixer belongs to this window.
+  UnmuteAfterHide();
+  mute_.reset();
+}
+
+void GameWindow::OnProgramEnding() {
+  // The program's end destroys no window: the same as the window's end, for the sound.
+  UnmuteAfterHide();
   mute_.reset();
 }
 
@@ -173,8 +183,21 @@ void GameWindow::OnHotkeyPressed(int id, int /*unused*/) {
   }
 }
 
+// A page's own full screen is the window's: F11, Esc and "full" leave it as they leave
+// any, and the page's exitFullscreen() leaves only the full screen it asked for.
+bool GameWindow::OnGamePageFullScreen(bool enter) {
+  if (enter && !full_screen_on_) {
+    ToggleFullScreen();
+    full_screen_by_page_ = true;
+  } else if (!enter && full_screen_on_ && full_screen_by_page_) {
+    ToggleFullScreen();
+  }
+  return true;
+}
+
 void GameWindow::ToggleFullScreen() {
   full_screen_on_ = !full_screen_on_;
+  full_screen_by_page_ = false;
   if (full_screen_on_) {
     saved_geometry_ = windows_.GetRect(kGame);
     windows_.SetBorderStyle(kGame, ui::kBorderNone);
@@ -184,6 +207,8 @@ void GameWindow::ToggleFullScreen() {
     const ui::Rect outer = windows_.GetRect(kGame);
     windows_.SetControlSize(kGame, ui::names::kBrowser, ui::Size{outer.width, outer.height});
   } else {
+    // The page's element leaves its full screen with the window.
+    windows_.EndBrowserFullScreen(kGame);
     windows_.SetBorderStyle(kGame, ui::kBorderSizing);
     // The move raises size changed, which fits the browser again. A place saved on
     // another screen (or by an earlier window) is brought back inside the work area.

@@ -38,6 +38,8 @@ class GameWindow {
   // (the tray) still counts as hidden until the next boss key.
   bool IsBossHidden() const { return boss_hidden_; }
   bool IsFullScreen() const { return full_screen_on_; }
+  // The full screen is the page's own (its requestFullscreen()), which its exitFullscreen() ends.
+  bool IsFullScreenForPage() const { return full_screen_by_page_; }
 
  private:
   friend class GameWindowPeer;  // the tests reach what no event can
@@ -55,19 +57,21 @@ class GameWindow {
   void OnGameHidden();
   ui::Reply OnGameCloseRequested(ui::CloseReason reason);
   void OnGameDestroying();
+  void OnProgramEnding();
   void OnGameTitleChanged();
   void OnHotkeyPressed(int id, int unused);
   ui::Reply OnGameNavigating();
   ui::Reply OnGameNewWindow();
   ui::PageProcessEndCourse OnGamePageProcessEnded();
+  bool OnGamePageFullScreen(bool enter);
 
   void FitBrowserToWindow();
   void ReloadGame();
   ui::NativeHandle FindGameWindowByCaption();
   void BindMasterMute();
   void SetMasterMute(bool on);
-  // A hide mutes, remembering whether the player had muted already; a show gives the
-  // sound back only when that hide took it away.
+  // A hide mutes, remembering whether the player had muted already; a show, the
+  // window's end and the program's end give the sound back only when that hide took it away.
   void MuteForHide();
   void UnmuteAfterHide();
   void RegisterGameHotkeys();
@@ -85,6 +89,7 @@ class GameWindow {
   bool boss_hidden_ = false;  // reset by every new window
   bool full_screen_on_ = false;
   ui::Rect saved_geometry_;           // the place before full screen
+  bool full_screen_by_page_ = false;  // the page's request put the window in full screen
   bool muted_by_hide_ = false;        // the output is muted because a hide of ours muted it
   ui::AutoReloadLimit page_reloads_;  // after the page process ended
   // Per window.

@@ -135,6 +135,7 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
   ASSERT_TRUE(game_.IsBossHidden());
   ASSERT_TRUE(game_.IsFullScreen());
   ASSERT_EQ(SavedGeometry(), (Rect{5, 6, 700, 500}));
+  ASSERT_EQ(Mute().muted, false);
   const int binds_before = Mute().binds;
   const std::size_t writes_before = Mute().writes.size();
   const std::size_t log_before = backend_.log().size();
@@ -183,9 +184,9 @@ TEST_F(GameWindowTest, CreationRunsItsStepsInOrderBeforeTheFirstShow) {
 
   EXPECT_FALSE(game_.IsBossHidden());
   EXPECT_EQ(Mute().binds, binds_before + 1);
-  // Bound before the first show, which gives back the sound the earlier window's hide took.
-  EXPECT_EQ(std::vector<bool>(Mute().writes.begin() + static_cast<long>(writes_before), Mute().writes.end()),
-            std::vector<bool>{false});
+  // The earlier window's end gave back the sound its hide took: the first show has none to give.
+  EXPECT_TRUE(std::vector<bool>(Mute().writes.begin() + static_cast<long>(writes_before), Mute().writes.end()).empty());
+  EXPECT_EQ(Mute().muted, false);
   EXPECT_LT(LogIndex("hide Lobby", log_before), LogIndex("show Game", log_before));
   EXPECT_TRUE(GameVisible());
   EXPECT_FALSE(LobbyVisible());
@@ -264,6 +265,57 @@ TEST_F(GameWindowTest, FullScreenCoversTheScreenAndLeavingRestoresPlaceFrameAndF
   EXPECT_TRUE(PressF11());
   EXPECT_EQ(GameRect(), (Rect{200, 100, 900, 600}));
   EXPECT_EQ(BrowserSize(), (Size{900, 570}));
+}
+
+// The page's requestFullscreen() and exitFullscreen() against F11, Esc and "full": every
+// way out ends the page's own full screen too; the page leaves only what it entered.
+TEST_F(GameWindowTest, APagesFullScreenIsTheWindowsFullScreen) {
+  enum class Step { PageEnters, PageLeaves, F11, Esc, Full, Reload };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool full_screen;
+    int page_full_screen_ends;  // the window told the page to leave its full screen
+  };
+  const Case cases[] = {
+      {"page enters", {Step::PageEnters}, true, 0},
+      {"page enters and leaves", {Step::PageEnters, Step::PageLeaves}, false, 1},
+      {"page enters, Esc", {Step::PageEnters, Step::Esc}, false, 1},
+      {"page enters, F11", {Step::PageEnters, Step::F11}, false, 1},
+      {"page enters, full", {Step::PageEnters, Step::Full}, false, 1},
+      {"page enters, Esc, F11", {Step::PageEnters, Step::Esc, Step::F11}, true, 1},
+      {"page enters, F5, F11", {Step::PageEnters, Step::Reload, Step::PageLeaves, Step::F11}, true, 1},
+      {"page enters twice", {Step::PageEnters, Step::PageEnters}, true, 0},
+      {"F11, page enters and leaves", {Step::F11, Step::PageEnters, Step::PageLeaves}, true, 0},
+      {"page leaves alone", {Step::PageLeaves}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (GameLoaded()) {
+      if (game_.IsFullScreen()) PressF11();
+      ASSERT_TRUE(CloseGame(MessageBoxAnswer::Ok));
+    }
+    OpenGame();
+    Game().UserResizes(Rect{100, 50, 1000, 700});
+    for (Step step : c.steps) {
+      switch (step) {
+        case Step::PageEnters: EXPECT_TRUE(Game().PageAsksFullScreen(true)); break;
+        case Step::PageLeaves: EXPECT_TRUE(Game().PageAsksFullScreen(false)); break;
+        case Step::F11: PressF11(); break;
+        case Step::Esc: PressEsc(); break;
+        case Step::Full: EXPECT_FALSE(Game().PageNavigates("javascript:veryqolvi_full")); break;
+        case Step::Reload:
+          backend_.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+          PressF5();
+          break;
+      }
+    }
+    EXPECT_EQ(game_.IsFullScreen(), c.full_screen);
+    EXPECT_EQ(GameRect(), c.full_screen ? kScreen : (Rect{100, 50, 1000, 700}));
+    EXPECT_EQ(Game().border_style(), c.full_screen ? ui::kBorderNone : ui::kBorderSizing);
+    EXPECT_EQ(BrowserSize(), c.full_screen ? (Size{1920, 1080}) : (Size{1000, 670}));
+    EXPECT_EQ(Game().browser().full_screen_ends, c.page_full_screen_ends);
+  }
 }
 
 TEST_F(GameWindowTest, OnASmallScreenTheWindowIsShrunkToTheWorkAreaWithTheBrowserFitted) {
@@ -825,27 +877,68 @@ TEST_F(GameWindowTest, WithoutAMixerTheBossKeyOnlyHidesAndShows) {
   EXPECT_TRUE(Mute().writes.empty());
 }
 
-TEST_F(GameWindowTest, DestroyingReleasesTheMixerAndLeavesTheMuteAsItIs) {
-  OpenGame();
-  PressBossKey();
-  const auto writes = Mute().writes;
-  windows_.Close(WindowKind::Game);
-  backend_.RunPending();
-  EXPECT_FALSE(GameLoaded());
-  EXPECT_TRUE(LobbyVisible());
-  EXPECT_EQ(Mute().releases, 1);
-  EXPECT_FALSE(Mute().Bound());
-  EXPECT_EQ(Mute().writes, writes);
-  EXPECT_EQ(Mute().muted, true);
-}
-
-TEST_F(GameWindowTest, EndingTheProgramWhileHiddenLeavesTheSystemMuted) {
-  OpenGame();
-  PressBossKey();
-  windows_.ExitProcess(0);
-  EXPECT_EQ(backend_.exit_code(), 0);
-  EXPECT_EQ(Mute().muted, true);
-  EXPECT_EQ(Mute().writes.back(), true);
+// The window's end and the program's end, after every kind of hide and with the
+// player's own mute or not: the sound comes back only when a hide of ours took it.
+TEST_F(GameWindowTest, TheEndOfTheWindowOrTheProgramGivesBackOnlyTheSoundAHideTook) {
+  enum class Hide { None, BossKey, Hiddon, BossKeyThenTray };
+  enum class End { CloseWindow, ExitProgram };
+  struct Case {
+    const char* name;
+    bool player_muted;
+    Hide hide;
+    End end;
+    bool muted_after;
+  };
+  const Case cases[] = {
+      {"boss key, window closed", false, Hide::BossKey, End::CloseWindow, false},
+      {"boss key, program ended", false, Hide::BossKey, End::ExitProgram, false},
+      {"hiddon, window closed", false, Hide::Hiddon, End::CloseWindow, false},
+      {"hiddon, program ended", false, Hide::Hiddon, End::ExitProgram, false},
+      {"player muted, boss key, window closed", true, Hide::BossKey, End::CloseWindow, true},
+      {"player muted, boss key, program ended", true, Hide::BossKey, End::ExitProgram, true},
+      {"player muted, no hide, window closed", true, Hide::None, End::CloseWindow, true},
+      {"player muted, no hide, program ended", true, Hide::None, End::ExitProgram, true},
+      {"shown from the tray, program ended", false, Hide::BossKeyThenTray, End::ExitProgram, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBackend backend;
+    FakeServices fakes;
+    ui::Windows windows{backend, fakes.shell};
+    GameWindow game{site_, windows, fakes.services};
+    game.Bind();
+    windows.Load(WindowKind::Lobby, false);
+    fakes.mixer.state.muted = c.player_muted;
+    game.HandOff(kGameAddress);
+    MemoryWindow& window = *backend.Window(WindowKind::Game);
+    backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});  // the hint of "hiddon"
+    switch (c.hide) {
+      case Hide::None: break;
+      case Hide::BossKey: window.PressHotkey(kCtrl, kVirtualKeyF11); break;
+      case Hide::Hiddon: EXPECT_FALSE(window.PageNavigates("javascript:veryqolvi_hiddon")); break;
+      case Hide::BossKeyThenTray:
+        window.PressHotkey(kCtrl, kVirtualKeyF11);
+        windows.SetVisible(WindowKind::Game, true);
+        break;
+    }
+    if (c.hide == Hide::BossKey || c.hide == Hide::Hiddon) {
+      ASSERT_FALSE(windows.IsVisible(WindowKind::Game));
+      ASSERT_EQ(fakes.mixer.state.muted, true);
+    }
+    if (c.end == End::CloseWindow) {
+      windows.Close(WindowKind::Game);
+      backend.RunPending();
+      EXPECT_FALSE(windows.IsLoaded(WindowKind::Game));
+      EXPECT_TRUE(windows.IsVisible(WindowKind::Lobby));
+    } else {
+      windows.ExitProcess(0);
+      EXPECT_EQ(backend.exit_code(), 0);
+    }
+    EXPECT_EQ(fakes.mixer.state.muted, c.muted_after);
+    // The mixer is let go either way, after the last write.
+    EXPECT_EQ(fakes.mixer.state.releases, 1);
+    EXPECT_FALSE(fakes.mixer.state.Bound());
+  }
 }
 
 // ---- Page commands ----

@@ -304,6 +304,80 @@ TEST_F(LobbyTest, ALobbyPagesNewWindowTakesTheDefaultCourseAndTheGameWindowKeeps
   EXPECT_TRUE(fake.shell.opened.empty());
 }
 
+// A page's own dialogs, full screen and downloads: the silent lobby answers its dialogs at
+// once and refuses full screen; the game window asks with the program's box, owned by it
+// and under the site's title.
+TEST_F(LobbyTest, APagesDialogsAreTheProgramsBoxesInTheGameAndSilentInTheLobby) {
+  Start();
+  OpenGame();
+  using ui::PageDialogKind;
+  struct Case {
+    const char* name;
+    WindowKind window;
+    PageDialogKind kind;
+    std::optional<MessageBoxAnswer> player;  // none: no box may open
+    std::string typed;                       // into a prompt's entry
+    bool page_gets_ok;
+    std::string page_gets_text;
+  };
+  const Case cases[] = {
+      {"lobby alert", WindowKind::Lobby, PageDialogKind::Alert, std::nullopt, "", false, "default"},
+      {"lobby confirm", WindowKind::Lobby, PageDialogKind::Confirm, std::nullopt, "", false, "default"},
+      {"lobby prompt", WindowKind::Lobby, PageDialogKind::Prompt, std::nullopt, "", false, "default"},
+      {"lobby leave", WindowKind::Lobby, PageDialogKind::LeavePage, std::nullopt, "", true, "default"},
+      {"game alert", WindowKind::Game, PageDialogKind::Alert, MessageBoxAnswer::Ok, "", true, "default"},
+      {"game alert closed", WindowKind::Game, PageDialogKind::Alert, MessageBoxAnswer::Cancel, "", true, "default"},
+      {"game confirm ok", WindowKind::Game, PageDialogKind::Confirm, MessageBoxAnswer::Ok, "", true, "default"},
+      {"game confirm cancel", WindowKind::Game, PageDialogKind::Confirm, MessageBoxAnswer::Cancel, "", false,
+       "default"},
+      {"game prompt ok", WindowKind::Game, PageDialogKind::Prompt, MessageBoxAnswer::Ok, Gbk("玩家"), true,
+       Gbk("玩家")},
+      {"game prompt cancel", WindowKind::Game, PageDialogKind::Prompt, MessageBoxAnswer::Cancel, "x", false, "x"},
+      {"game leave stay", WindowKind::Game, PageDialogKind::LeavePage, MessageBoxAnswer::Cancel, "", false, "default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t boxes = backend.message_boxes().size();
+    if (c.player) backend.AnswerNextMessageBoxes({*c.player});
+    if (!c.typed.empty()) backend.TypeInNextEntry(c.typed);
+    std::string text = "default";
+    MemoryWindow& window = c.window == WindowKind::Lobby ? Lobby() : *Game();
+    EXPECT_EQ(window.PageDialog(c.kind, Gbk("页面的话"), &text), c.page_gets_ok);
+    EXPECT_EQ(text, c.page_gets_text);
+    if (!c.player) {
+      EXPECT_EQ(backend.message_boxes().size(), boxes);
+      continue;
+    }
+    ASSERT_EQ(backend.message_boxes().size(), boxes + 1);
+    const ui::memory::MessageBoxRecord& box = backend.message_boxes().back();
+    EXPECT_EQ(box.owner, Game()->Handle());
+    EXPECT_EQ(box.caption, box_title);
+    EXPECT_EQ(box.text, Gbk("页面的话"));
+    EXPECT_EQ(box.kind, c.kind == PageDialogKind::Alert ? ui::MessageBoxKind::Notice : ui::MessageBoxKind::Confirm);
+    EXPECT_EQ(box.input.has_value(), c.kind == PageDialogKind::Prompt);
+  }
+  // A leave question without the page's words asks the program's own.
+  backend.AnswerNextMessageBoxes({MessageBoxAnswer::Ok});
+  EXPECT_TRUE(Game()->PageDialog(PageDialogKind::LeavePage, ""));
+  EXPECT_EQ(backend.message_boxes().back().text, text::Texts().leave_page_question);
+}
+
+TEST_F(LobbyTest, OnlyTheGameWindowTakesAPagesFullScreenAndBothNameASavedDownload) {
+  Start();
+  EXPECT_FALSE(Lobby().PageAsksFullScreen(true));
+  EXPECT_EQ(Lobby().border_style(), ui::kBorderNone);
+  OpenGame();
+  EXPECT_TRUE(Game()->PageAsksFullScreen(true));
+  EXPECT_TRUE(launcher.game_window().IsFullScreen());
+
+  for (WindowKind kind : {WindowKind::Lobby, WindowKind::Game}) {
+    MemoryWindow& window = kind == WindowKind::Lobby ? Lobby() : *Game();
+    window.PageDownloaded("/home/p/Downloads/save (1).zip");
+    ASSERT_FALSE(backend.message_boxes().empty());
+    EXPECT_EQ(backend.message_boxes().back().text, text::Texts().download_saved + "/home/p/Downloads/save (1).zip");
+  }
+}
+
 // ---- Minimise and refresh ----
 
 TEST_F(LobbyTest, MinimiseButton) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "lobby/toolkit_module_linux.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/module_folder_linux.h"
+#include "platform/linux/page_engine_folders_linux.h"
+#include "portal/site_identity.h"
 #include "ui/windows/window_rules.h"
 
 namespace {
@@ -25,6 +28,15 @@ constexpr const char* kBuiltToolkitFolder = GAMEBOX_TOOLKIT_MODULE_DIR;
 #else
 constexpr const char* kBuiltToolkitFolder = nullptr;
 #endif
+
+// The site's own folders for the page engine, named by the site key as the lookup names the
+// site. The engine named them after the program's file (GTK's program name) before.
+gamebox::platform::linux_::PageEngineFolders SiteFolders(gamebox::platform::ProcessInfo& process, const char* argv0) {
+  const std::string site_key = gamebox::portal::SiteKeyFromExeName(
+      gamebox::portal::ExeNameFromPath(process.ExecutablePath(), process.PathSeparator()));
+  const std::string_view invoked = argv0 != nullptr ? argv0 : "";
+  return gamebox::platform::linux_::SitePageEngineFolders(site_key, invoked.substr(invoked.find_last_of('/') + 1));
+}
 
 }  // namespace
 
@@ -48,13 +60,10 @@ int main(int argc, char** argv) {
     if (toolkit == nullptr) std::_Exit(1);
     services.shell = toolkit->create_shell();
     gamebox::platform::Services view = services.View();
-    auto backend = toolkit->create_backend(&argc, &argv);
+    // GTK, then the page process, then the GL probe on a thread while the lobby is made.
+    auto backend = toolkit->create_backend(&argc, &argv, SiteFolders(*services.process, argv[0]),
+                                           services.settings.game_webgl, toolkit->start_gl_renderer_probe);
     if (!backend) std::_Exit(1);
-    toolkit->start_page_engine();
-    // On a thread, while the lobby is made; started after the page process, whose launch
-    // it slowed by tens of milliseconds when it loaded the GL driver alongside.
-    auto gl_renderer = toolkit->start_gl_renderer_probe();
-    toolkit->set_webgl_choice(services.settings.game_webgl, *gl_renderer);
     gamebox::ui::Windows windows(*backend, *services.shell);
     return gamebox::lobby::Launcher(windows, view).StartProgram(std::move(ahead));
   }

@@ -5,17 +5,13 @@
 #include "platform/linux/gl_renderer_linux.h"
 #include "platform/linux/linux_services.h"
 #include "ui/backends/gtk/gtk_backend.h"
-#include "ui/backends/gtk/gtk_browser.h"
-#include "ui/backends/gtk/gtk_webgl.h"
 
 extern "C" __attribute__((visibility("default"))) const char gamebox_toolkit_build_id[] = GAMEBOX_BUILD_ID;
 
 extern "C" __attribute__((visibility("default"))) const gamebox::lobby::ToolkitModule* gamebox_toolkit_module() {
   static const gamebox::lobby::ToolkitModule module{
       .create_backend = &gamebox::ui::gtk::CreateBackend,
-      .start_page_engine = &gamebox::ui::gtk::StartPageEngine,
       .start_gl_renderer_probe = &gamebox::platform::linux_::StartGlRendererProbe,
-      .set_webgl_choice = &gamebox::ui::gtk::SetWebGLChoice,
       .create_shell = &gamebox::platform::linux_::CreateShell,
   };
   return &module;

@@ -11,6 +11,7 @@
 
 #include "gamebox_build_id.h"
 #include "platform/gl_renderer.h"
+#include "platform/linux/page_engine_folders_linux.h"
 #include "platform/shell.h"
 #include "ui/windows/backend.h"
 
@@ -25,11 +26,12 @@ inline constexpr char kThisBuildId[] = GAMEBOX_BUILD_ID;
 
 // What the module gives the program: the window backend and the toolkit's services.
 struct ToolkitModule {
-  // Null when no display can be opened.
-  std::unique_ptr<ui::WindowBackend> (*create_backend)(int* argc, char*** argv) = nullptr;
-  void (*start_page_engine)() = nullptr;
+  // Starts the page engine with the site's folders, then the probe given; the views' WebGL
+  // follows the GameWebGL setting. Null when no display can be opened.
+  std::unique_ptr<ui::WindowBackend> (*create_backend)(
+      int* argc, char*** argv, const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting,
+      std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) = nullptr;
   std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)() = nullptr;
-  void (*set_webgl_choice)(std::string game_webgl_setting, platform::GlRendererProbe& probe) = nullptr;
   std::unique_ptr<platform::Shell> (*create_shell)() = nullptr;
 };
 

@@ -34,6 +34,8 @@ const SystemTexts& Texts() {
     t.load_failed_proxy = Gbk("代理服务器拒绝了连接,请检查代理设置");
     t.load_failed_other = Gbk("网络错误,页面无法打开");
     t.load_failed_page_stopped = Gbk("页面多次停止运行,已不再自动重新加载");
+    t.leave_page_question = Gbk("确定要离开此页面吗?");
+    t.download_saved = Gbk("文件已下载到:\r\n");
     return t;
   }();
   return texts;

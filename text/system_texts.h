@@ -31,6 +31,9 @@ struct SystemTexts {
   Bytes load_failed_proxy;         // the proxy server refused
   Bytes load_failed_other;         // any other network failure
   Bytes load_failed_page_stopped;  // the page's process kept ending: no more reloads by itself
+  // A page's own questions and notices in the game window.
+  Bytes leave_page_question;  // a page asks before it is left
+  Bytes download_saved;       // followed by the saved file's path
 };
 
 const SystemTexts& Texts();

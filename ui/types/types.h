@@ -35,6 +35,8 @@ enum class ShowCommand {
 
 enum class MessageBoxKind { Confirm /* OK + Cancel, Cancel default */, Notice /* OK */ };
 enum class MessageBoxAnswer { Ok, Cancel };
+// A page's own dialogs: alert, confirm, prompt and the question before it is left.
+enum class PageDialogKind { Alert, Confirm, Prompt, LeavePage };
 
 // Why a page could not be loaded, as the browser control's engine reports it.
 enum class LoadFailure { CannotConnect, HostNotFound, TimedOut, ProxyRefused, Other, PageStopped };

@@ -71,6 +71,16 @@ class WindowEvents {
   // gives the page the control shows in place of the dead one. Not raised when the
   // program ended it.
   virtual AfterPageProcessEnd BrowserProcessEnded(std::string_view control) = 0;
+  // A page's alert, confirm, prompt or question before it is left, where the engine asks the
+  // program (WebKitGTK). True answers OK (a prompt's answer in `*text`, which holds its
+  // default); false answers as closed or cancelled.
+  virtual bool BrowserDialog(std::string_view control, PageDialogKind kind, const std::string& message,
+                             std::string* text) = 0;
+  // The page asks for its element's full screen (`enter`) or leaves it. True: the window
+  // follows (the engine changes no window itself); false refuses.
+  virtual bool BrowserFullScreen(std::string_view control, bool enter) = 0;
+  // A download of the page has been saved at `path`.
+  virtual void BrowserDownloaded(std::string_view control, const std::string& path) = 0;
 };
 
 // The embedded browser control inside a native window.
@@ -85,6 +95,9 @@ class BrowserView {
   virtual void SetSilent(bool silent) = 0;  // no dialog boxes of the engine's own
   virtual void SetInputDisabled(bool disabled) = 0;
   virtual void SetOffline(bool offline) = 0;  // pages from the cache only
+  // Ends the page's own full screen, where the engine keeps one (WebKitGTK); nothing where
+  // the engine has none.
+  virtual void LeaveFullScreen() {}
 };
 
 // One top-level window built from a template, with all its controls.
@@ -140,6 +153,13 @@ class WindowBackend {
   virtual Point CursorPos() = 0;
   // A task-modal message box with no owner; runs its own message loop.
   virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) = 0;
+  // A page's dialog: a message box owned by `owner` and centred on it, hidden and shown
+  // with the others; with `input`, an entry holding `*input` whose text comes back there on
+  // OK. Where the engine shows its own dialogs (Windows), the task-modal box.
+  virtual MessageBoxAnswer PageMessageBox(NativeWindow& /*owner*/, const std::string& text, const std::string& caption,
+                                          MessageBoxKind kind, std::string* /*input*/) {
+    return MessageBox(text, caption, kind);
+  }
   // Hides (false) or shows again (true) every message box the program has open; each
   // stays open with its answer still to come.
   virtual void ShowMessageBoxes(bool shown) = 0;

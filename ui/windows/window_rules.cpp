@@ -61,6 +61,16 @@ class Windows::Events final : public WindowEvents {
     return Handlers().browser_new_window().value_or(true);
   }
   bool BrowserOpensOutside(std::string_view control, const std::string& address) override;
+  bool BrowserDialog(std::string_view control, PageDialogKind kind, const std::string& message,
+                     std::string* text) override;
+  bool BrowserFullScreen(std::string_view control, bool enter) override {
+    if (!Active() || control != names::kBrowser) return false;
+    auto handler = Handlers().browser_full_screen;
+    return handler && handler(enter);
+  }
+  void BrowserDownloaded(std::string_view /*control*/, const std::string& path) override {
+    if (Active()) owner_.Notice(text::Texts().download_saved + path);
+  }
   std::string BrowserLoadFailed(std::string_view control, const std::string& address, LoadFailure why) override {
     if (!Active() || control != names::kBrowser) return {};
     return LoadErrorPage(owner_.site_title_, why, address);
@@ -90,6 +100,7 @@ struct Windows::Slot {
   bool waiting_destroy = false;
   bool creating = false;
   int border_style = kBorderSizing;
+  bool browser_silent = false;  // no dialog of the page's reaches the player
 };
 
 bool Windows::Events::CloseRequested(CloseReason reason) {
@@ -108,6 +119,15 @@ void Windows::Events::NativeDestroyed() {
   Slot* slot = owner_.slots_[kind_].get();
   slot->waiting_destroy = true;
   owner_.backend_.Post([&owner = owner_, kind = kind_] { owner.Destroy(kind); });
+}
+
+bool Windows::Events::BrowserDialog(std::string_view control, PageDialogKind kind, const std::string& message,
+                                    std::string* text) {
+  if (!Active() || control != names::kBrowser) return false;
+  // A silent browser answers at once: an alert as closed, a confirm or prompt as cancelled,
+  // and a page is never kept from being left.
+  if (owner_.slots_[kind_]->browser_silent) return kind == PageDialogKind::LeavePage;
+  return owner_.AskForPage(kind_, kind, message, text);
 }
 
 bool Windows::Events::BrowserNavigating(std::string_view control, const std::string& target) {
@@ -341,8 +361,10 @@ std::string Windows::BrowserTitle(WindowKind kind) const {
   return b ? b->Title() : std::string();
 }
 void Windows::SetBrowserSilent(WindowKind kind, bool silent) {
-  if (Slot* s = Living(kind))
+  if (Slot* s = Living(kind)) {
+    s->browser_silent = silent;
     if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetSilent(silent);
+  }
 }
 void Windows::SetBrowserDisabled(WindowKind kind, bool disabled) {
   if (Slot* s = Living(kind))
@@ -351,6 +373,24 @@ void Windows::SetBrowserDisabled(WindowKind kind, bool disabled) {
 void Windows::SetBrowserOffline(WindowKind kind, bool offline) {
   if (Slot* s = Living(kind))
     if (BrowserView* b = s->native->Browser(names::kBrowser)) b->SetOffline(offline);
+}
+void Windows::EndBrowserFullScreen(WindowKind kind) {
+  if (Slot* s = Living(kind))
+    if (BrowserView* b = s->native->Browser(names::kBrowser)) b->LeaveFullScreen();
+}
+
+bool Windows::AskForPage(WindowKind kind, PageDialogKind dialog, const std::string& message, std::string* text) {
+  Slot* s = Living(kind);
+  if (exiting_ || s == nullptr) return false;
+  // The box's title is the site's, and a page that gives no reason to stay gets the question.
+  const std::string& caption = site_title_.empty() ? text::Texts().message_box_caption : site_title_;
+  const std::string& shown =
+      dialog == PageDialogKind::LeavePage && message.empty() ? text::Texts().leave_page_question : message;
+  const MessageBoxKind box = dialog == PageDialogKind::Alert ? MessageBoxKind::Notice : MessageBoxKind::Confirm;
+  std::string* input = dialog == PageDialogKind::Prompt ? text : nullptr;
+  const bool ok = backend_.PageMessageBox(*s->native, shown, caption, box, input) == MessageBoxAnswer::Ok;
+  // An alert has nothing to answer: closing it is its end.
+  return dialog == PageDialogKind::Alert || ok;
 }
 
 namespace {
@@ -449,6 +489,13 @@ void Windows::RunMessageLoop() {
 }
 
 void Windows::ExitProcess(int code) {
+  if (!exiting_) {
+    for (auto& [kind, slot] : slots_) {
+      // Copy: the handler may replace the table while it runs.
+      auto ending = handlers_[kind].process_ending;
+      if (ending && slot->native) ending();
+    }
+  }
   exiting_ = true;
   for (auto& [kind, slot] : slots_) slot->native.reset();
   slots_.clear();

@@ -52,6 +52,12 @@ struct WindowHandlers {
   // The page's process ended by itself: the handler loads a page again, or the window
   // shows its own page in place of the dead one, offering to load `offered`.
   std::function<PageProcessEndCourse()> browser_process_ended;
+  // The page asks for its full screen (true) or leaves it (false); true when the window
+  // follows. Without a handler the request is refused.
+  std::function<bool(bool enter)> browser_full_screen;
+  // The process is about to end with the window still there: what the window must give
+  // back (the system's sound) it gives back now. Its other events no longer come.
+  std::function<void()> process_ending;
 };
 
 // Bounds what a window does by itself after its page process ended, so that a page
@@ -122,6 +128,8 @@ class Windows {
   void SetBrowserSilent(WindowKind kind, bool silent);
   void SetBrowserDisabled(WindowKind kind, bool disabled);
   void SetBrowserOffline(WindowKind kind, bool offline);
+  // Ends the page's own full screen (the window left its full screen).
+  void EndBrowserFullScreen(WindowKind kind);
 
   // System-wide hotkeys for a window. Identifiers are issued from 33001 upward for
   // the whole process and never reused; 0 when the registration failed (its number
@@ -160,6 +168,8 @@ class Windows {
   struct Slot;
   class Events;
   Slot* Living(WindowKind kind) const;
+  // A page's dialog in a window whose browser is not silent, as the program's own box.
+  bool AskForPage(WindowKind kind, PageDialogKind dialog, const std::string& message, std::string* text);
   // Where a window of `size` is centred: on the screen, inside the work area.
   Rect CentredRect(const WindowTemplate& tmpl, Size size) const;
   void Destroy(WindowKind kind);

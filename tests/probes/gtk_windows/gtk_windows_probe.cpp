@@ -286,7 +286,7 @@ gboolean OnStdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv);
+  auto backend = gamebox::ui::gtk::CreateBackend(&argc, &argv, {}, "", nullptr);
   if (!backend) {
     Say("no display");
     return 1;

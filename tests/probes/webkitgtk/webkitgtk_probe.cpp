@@ -70,7 +70,8 @@ const Rules kSecondRules = SecondWindowRules();
 
 class ProbeEvents : public gamebox::ui::WindowEvents {
  public:
-  ProbeEvents(const Rules& rules, std::string prefix) : rules_(rules), prefix_(std::move(prefix)) {}
+  ProbeEvents(gamebox::ui::gtk::PageEngine& engine, const Rules& rules, std::string prefix)
+      : engine_(engine), rules_(rules), prefix_(std::move(prefix)) {}
   gamebox::ui::BrowserView* browser = nullptr;
   GtkWidget* window = nullptr;
   std::function<void()> destroy_window;
@@ -129,6 +130,19 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
                                          std::to_string(static_cast<int>(why)) + "</body></html>")
                              : std::string();
   }
+  // As the program's silent lobby answers: nothing is shown, and a page may always be left.
+  bool BrowserDialog(std::string_view, gamebox::ui::PageDialogKind kind, const std::string& message,
+                     std::string*) override {
+    Say(prefix_ + "dialog " + std::to_string(static_cast<int>(kind)) + " " + GbkToUtf8(message));
+    return kind == gamebox::ui::PageDialogKind::LeavePage;
+  }
+  bool BrowserFullScreen(std::string_view, bool enter) override {
+    Say(prefix_ + "fullscreen " + (enter ? "enter" : "leave") + " -> refuse");
+    return false;
+  }
+  void BrowserDownloaded(std::string_view, const std::string& path) override {
+    Say(prefix_ + "downloaded " + GbkToUtf8(path));
+  }
   bool BrowserNewWindow(std::string_view) override {
     Say(prefix_ + "newwindow status=" + GbkToUtf8(browser->StatusText()) +
         (rules_.deny_new_window ? " -> deny" : " -> allow"));
@@ -150,8 +164,8 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
   // from inside this handler.
   void HandOff(const std::string& target_gbk) {
     if (!second_) {
-      if (!second_events_) second_events_ = std::make_unique<ProbeEvents>(kSecondRules, "second ");
-      second_ = gamebox::ui::gtk::WebKitBrowser::Create(*second_events_, "超文本浏览框1");
+      if (!second_events_) second_events_ = std::make_unique<ProbeEvents>(engine_, kSecondRules, "second ");
+      second_ = gamebox::ui::gtk::WebKitBrowser::Create(engine_, *second_events_, "超文本浏览框1");
       second_events_->browser = second_.get();
       GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
       second_events_->window = w;
@@ -170,6 +184,7 @@ class ProbeEvents : public gamebox::ui::WindowEvents {
     second_->Navigate(target_gbk);
   }
 
+  gamebox::ui::gtk::PageEngine& engine_;
   const Rules& rules_;
   const std::string prefix_;
   std::unique_ptr<ProbeEvents> second_events_;
@@ -258,9 +273,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  ProbeEvents events(rules, "");
+  // The page engine as the backend starts it, without the GL probe (WebGL offered).
+  gamebox::ui::gtk::PageEngine page_engine({}, "");
+  page_engine.Start(nullptr);
+  ProbeEvents events(page_engine, rules, "");
   std::unique_ptr<gamebox::ui::gtk::WebKitBrowser> browser =
-      gamebox::ui::gtk::WebKitBrowser::Create(events, "超文本浏览框1");
+      gamebox::ui::gtk::WebKitBrowser::Create(page_engine, events, "超文本浏览框1");
   events.browser = browser.get();
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "ui/backends/gtk/gtk_internal.h"
@@ -18,13 +19,18 @@
 
 namespace gamebox::ui::gtk {
 
-std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv) {
+std::unique_ptr<WindowBackend> CreateBackend(int* argc, char*** argv,
+                                             const platform::linux_::PageEngineFolders& folders,
+                                             std::string game_webgl_setting,
+                                             std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) {
   // The animation player talks to the X server from a thread of its own.
   XInitThreads();
   // Hotkeys, the tray and finding windows by title are X11 services.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(argc, argv)) return nullptr;
-  return std::make_unique<GtkBackend>();
+  auto backend = std::make_unique<GtkBackend>(folders, std::move(game_webgl_setting));
+  backend->page_engine().Start(start_gl_renderer_probe);
+  return backend;
 }
 
 GObjectPtr<GdkPixbuf> PixbufFromBytes(std::span<const std::uint8_t> bytes) {
@@ -55,7 +61,8 @@ Picture LoadPicture(ImageId id, int screen_scale) {
   return picture;
 }
 
-GtkBackend::GtkBackend() = default;
+GtkBackend::GtkBackend(const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting)
+    : page_engine_(folders, std::move(game_webgl_setting)) {}
 GtkBackend::~GtkBackend() = default;
 
 std::unique_ptr<NativeWindow> GtkBackend::CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) {
@@ -114,9 +121,18 @@ GtkWindow* GtkBackend::MessageBoxOwner() const {
 }
 
 MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
-  const std::string text_utf8 = platform::GbkToUtf8(text);
   // The box belongs to the window that asked: it stays above it and opens centred on it.
-  GtkWindow* owner = MessageBoxOwner();
+  return RunMessageBox(MessageBoxOwner(), text, caption, kind, nullptr);
+}
+
+MessageBoxAnswer GtkBackend::PageMessageBox(NativeWindow& owner, const std::string& text, const std::string& caption,
+                                            MessageBoxKind kind, std::string* input) {
+  return RunMessageBox(GTK_WINDOW(static_cast<GtkNativeWindow&>(owner).gtk_window()), text, caption, kind, input);
+}
+
+MessageBoxAnswer GtkBackend::RunMessageBox(GtkWindow* owner, const std::string& text, const std::string& caption,
+                                           MessageBoxKind kind, std::string* input) {
+  const std::string text_utf8 = platform::GbkToUtf8(text);
   GtkWidget* dialog =
       gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text_utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), platform::GbkToUtf8(caption).c_str());
@@ -133,6 +149,16 @@ MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::stri
     focus = cancel;
   } else {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  }
+  // A page's prompt: its entry under the text, Return in it answering OK.
+  GtkWidget* entry = nullptr;
+  if (input != nullptr) {
+    entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), platform::GbkToUtf8(*input).c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE, 0);
+    focus = entry;
   }
   CentreFramedOver(GTK_WINDOW(dialog), owner);
   gtk_widget_show_all(dialog);
@@ -167,6 +193,8 @@ MessageBoxAnswer GtkBackend::MessageBox(const std::string& text, const std::stri
   RunNestedLoop([&answer] { return answer.given; });
   open_boxes_.erase(std::remove(open_boxes_.begin(), open_boxes_.end(), dialog), open_boxes_.end());
   g_signal_handlers_disconnect_by_data(dialog, &answer);
+  if (entry != nullptr && answer.response == GTK_RESPONSE_OK)
+    *input = platform::Utf8ToGbk(gtk_entry_get_text(GTK_ENTRY(entry)));
   gtk_widget_destroy(dialog);
   return answer.response == GTK_RESPONSE_OK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
 }
@@ -231,7 +259,7 @@ void GtkBackend::Sleep(int milliseconds) {
   }
   // The page process started by the first view needs this thread's events to begin its
   // initialisation; once it has, its own start-up runs on during the wait.
-  AwaitPageProcessStart(kPageStartBoundMs);
+  page_engine_.AwaitPageProcessStart(kPageStartBoundMs);
   gdk_display_flush(gdk_display_get_default());
   if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
 }

@@ -20,26 +20,27 @@
 // - BrowserTitleChanged: notify::title.
 // - BrowserProcessEnded: `web-process-terminated` for a crash or the memory limit; an
 //   end the program asked for (TERMINATED_BY_API) is not announced.
+// - BrowserDialog: `script-dialog`, always handled: the engine's own sheet never shows.
+// - BrowserFullScreen: `enter-fullscreen` / `leave-fullscreen`, always handled, so that the
+//   engine never changes the window itself; a refused request ends the element's full screen.
+// - BrowserDownloaded: `download-started` of the shared context, for this view's downloads
+//   (gtk_browser_page.cpp saves them).
 #include "ui/backends/gtk/gtk_browser.h"
 
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
-#include "platform/linux/module_folder_linux.h"
 #include "ui/backends/gtk/gobject_ptr.h"
-#include "ui/backends/gtk/gtk_webgl.h"
-#include "ui/backends/gtk/page_start/page_start_message.h"
+#include "ui/backends/gtk/gtk_browser_page.h"
+#include "ui/backends/gtk/gtk_page_engine.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -48,8 +49,6 @@ using platform::GbkToUtf8;
 using platform::Utf8ToGbk;
 
 constexpr char kLinkChannel[] = "gameboxLink";
-// What a new view loads to start its page process early.
-constexpr char kWarmUpAddress[] = "about:blank";
 
 // Runs in every frame before the page's own scripts. The listener on the window in
 // the capture phase is the first to see a click (keyboard activation of a link is
@@ -110,100 +109,6 @@ bool IsNetworkAddress(const std::string& uri) {
   for (const char* scheme : {"http:", "https:", "ftp:"})
     if (g_ascii_strncasecmp(uri.c_str(), scheme, std::strlen(scheme)) == 0) return true;
   return false;
-}
-
-const char* Env(const char* lower, const char* upper) {
-  const char* v = std::getenv(lower);
-  if (!v || !*v) v = std::getenv(upper);
-  return v && *v ? v : nullptr;
-}
-
-// WebKit reads http_proxy itself only outside GNOME desktops; the environment is
-// applied here so that it holds everywhere.
-void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
-  const char* http = Env("http_proxy", "HTTP_PROXY");
-  const char* https = Env("https_proxy", "HTTPS_PROXY");
-  if (!http && !https) return;
-  std::vector<std::string> ignore;
-  if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) {
-    g_auto(GStrv) parts = g_strsplit(no_proxy, ",", -1);
-    for (gchar** p = parts; *p; ++p) {
-      std::string host = g_strstrip(*p);
-      if (!host.empty()) ignore.push_back(host);
-    }
-  }
-  std::vector<const gchar*> ignore_list;
-  ignore_list.reserve(ignore.size() + 1);
-  for (const std::string& h : ignore) ignore_list.push_back(h.c_str());
-  ignore_list.push_back(nullptr);
-  g_autoptr(WebKitNetworkProxySettings) settings =
-      webkit_network_proxy_settings_new(http, ignore.empty() ? nullptr : ignore_list.data());
-  if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", https);
-  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-}
-
-// ---- The page process's start signal (page_start/).
-
-struct PageStart {
-  bool awaited = false;  // the signal's module is in place and the process is on its way
-  bool begun = false;    // the page process has said it begun its initialisation
-};
-
-PageStart& PageStartState() {
-  static PageStart state;
-  return state;
-}
-
-// The signal's folder: beside the program (an installed package), else where the build put
-// it. Empty when neither holds it: a copy of the bare program. The page engine loads every
-// module of the folder into the page process: only a folder whose every file is safe to load will do.
-std::string PageStartFolder() {
-#ifdef GAMEBOX_PAGE_START_DIR
-  const char* built_in = GAMEBOX_PAGE_START_DIR;
-#else
-  const char* built_in = nullptr;
-#endif
-  for (const std::string& folder : platform::linux_::ModuleFolders(kPageStartFolder, built_in)) {
-    if (platform::linux_::SafeFolderOfModules(folder, kPageStartModule, "the page process's start signal")) {
-      return folder;
-    }
-  }
-  return {};
-}
-
-gboolean OnContextMessage(WebKitWebContext*, WebKitUserMessage* message, gpointer) {
-  if (std::strcmp(webkit_user_message_get_name(message), kPageStartMessage) != 0) return FALSE;
-  PageStartState().begun = true;
-  return TRUE;
-}
-
-void WatchPageStart(WebKitWebContext* context) {
-  const std::string folder = PageStartFolder();
-  if (folder.empty()) {
-    platform::Diagnose("the page process's start signal (", kPageStartFolder, "/", kPageStartModule,
-                       " beside the program) is missing; the page process starts after the splash");
-    return;
-  }
-  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  g_signal_connect(context, "user-message-received", G_CALLBACK(OnContextMessage), nullptr);
-  PageStartState().awaited = true;
-}
-
-// One context (one network process, cache and cookie store) for every view.
-WebKitWebContext* SharedContext() {
-  static WebKitWebContext* context = [] {
-    WebKitWebContext* c = webkit_web_context_get_default();
-    ApplyProxyFromEnvironment(webkit_web_context_get_website_data_manager(c));
-    WatchPageStart(c);  // before the first view starts the page process
-    return c;
-  }();
-  return context;
-}
-
-// The hidden view that started the page process early (StartPageEngine); null without.
-WebKitWebView*& EngineView() {
-  static WebKitWebView* view = nullptr;
-  return view;
 }
 
 // ---- A page that could not be loaded.
@@ -273,11 +178,14 @@ const char* PageBase(const GError* error, const char* uri) {
 struct ReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
+struct DialogUnref {
+  void operator()(WebKitScriptDialog* dialog) const { webkit_script_dialog_unref(dialog); }
+};
 
 class Browser final : public WebKitBrowser {
  public:
-  Browser(WindowEvents& events, std::string control)
-      : events_(events), control_(std::move(control)), content_(webkit_user_content_manager_new()) {
+  Browser(PageEngine& engine, WindowEvents& events, std::string control)
+      : engine_(engine), events_(events), control_(std::move(control)), content_(webkit_user_content_manager_new()) {
     g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -291,24 +199,28 @@ class Browser final : public WebKitBrowser {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     // The lobby's view is made while the GL probe still runs: it takes the choice when it
     // loads its first page, so the probe does not hold up the splash.
-    if (WebGLChoiceMade()) {
-      ApplyWebGLChoice(settings);
+    if (engine_.webgl().Made()) {
+      engine_.webgl().ApplyTo(settings);
       webgl_applied_ = true;
     }
+    // Game music starts with the page, as in a browser's app window; the boss key's mute
+    // silences it with the rest of the system.
+    g_autoptr(WebKitWebsitePolicies) policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     // The program's views share one page process: a game window's page then starts
     // without waiting for a process of its own, and the hidden lobby costs less.
-    WebKitWebView* related = LiveBrowsers().empty() ? EngineView() : LiveBrowsers().front()->view();
     WebKitWebView* created;
-    if (related) {
+    if (WebKitWebView* related = engine_.RelatedView()) {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                             content(), "settings", settings, nullptr));
+                                             content(), "settings", settings, "website-policies", policies, nullptr));
     } else {
-      created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                             "user-content-manager", content(), "settings", settings, nullptr));
+      created =
+          WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "user-content-manager",
+                                       content(), "settings", settings, "website-policies", policies, nullptr));
     }
     // The floating reference becomes ours; the window's container takes one of its own.
     view_ = Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(created)));
-    LiveBrowsers().push_back(this);
+    engine_.AddView(view());
 
     g_signal_connect(view(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view(), "create", G_CALLBACK(OnCreate), this);
@@ -319,38 +231,27 @@ class Browser final : public WebKitBrowser {
     g_signal_connect(view(), "print", G_CALLBACK(OnPrint), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(OnPageProcessEnded), this);
     g_signal_connect(view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
-
-    // Without a view to share a process with (StartPageEngine), starts the engine's page
-    // process now, while the window is still being built and the start-up waits on the
-    // lookup and the splash, so the first real page does not wait for it. The blank page
-    // is the engine's own: it is not announced.
-    if (!related) {
-      warm_up_pending_ = true;
-      webkit_web_view_load_uri(view(), kWarmUpAddress);
-    }
+    g_signal_connect(view(), "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), this);
+    g_signal_connect(view(), "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), this);
+    g_signal_connect(view(), "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(engine_.context(), "download-started", G_CALLBACK(OnDownloadStarted), this);
   }
 
   ~Browser() override {
     *alive_ = false;
-    auto& live = LiveBrowsers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    engine_.RemoveView(view());
     g_signal_handlers_disconnect_by_data(view(), this);
     g_signal_handlers_disconnect_by_data(content(), this);
+    g_signal_handlers_disconnect_by_data(engine_.context(), this);
     webkit_user_content_manager_unregister_script_message_handler(content(), kLinkChannel);
     // The view goes before its content manager (members are released in reverse order).
   }
 
   GtkWidget* widget() override { return GTK_WIDGET(view()); }
 
-  static std::vector<Browser*>& LiveBrowsers() {
-    static std::vector<Browser*> live;
-    return live;
-  }
-
   void Navigate(const std::string& address) override {
-    navigated_ = true;
     if (!webgl_applied_) {
-      ApplyWebGLChoice(webkit_web_view_get_settings(view()));
+      engine_.webgl().ApplyTo(webkit_web_view_get_settings(view()));
       webgl_applied_ = true;
     }
     webkit_web_view_load_uri(view(), GbkToUtf8(address).c_str());
@@ -364,6 +265,11 @@ class Browser final : public WebKitBrowser {
   // network addresses are refused (after they have been announced); subresources of
   // a page already shown still load.
   void SetOffline(bool offline) override { offline_ = offline; }
+  void LeaveFullScreen() override {
+    if (!page_full_screen_) return;
+    webkit_web_view_evaluate_javascript(view(), "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
 
  private:
   WebKitWebView* view() const { return view_.get(); }
@@ -389,15 +295,6 @@ class Browser final : public WebKitBrowser {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri ? uri : "";
     auto* browser = static_cast<Browser*>(self);
-    if (browser->warm_up_pending_ && target == kWarmUpAddress) {
-      browser->warm_up_pending_ = false;
-      // Never in the way of a page the program has asked for meanwhile.
-      if (browser->navigated_)
-        webkit_policy_decision_ignore(decision);
-      else
-        webkit_policy_decision_use(decision);
-      return TRUE;
-    }
     std::shared_ptr<bool> alive = browser->alive_;
     GObjectPtr<WebKitPolicyDecision> held = AddRef(decision);  // the handler may run nested loops
     if (browser->Ask(target.c_str(), alive))
@@ -477,16 +374,58 @@ class Browser final : public WebKitBrowser {
     browser->events_.BrowserTitleChanged(browser->control_, Utf8ToGbk(title));
   }
 
-  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-    if (!static_cast<Browser*>(self)->silent_) return FALSE;
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
-      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never blocked
-        break;
-      default: break;
+  // Never the engine's own sheet: the window answers (its box, or at once when silent).
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    GObjectPtr<WebKitWebView> held = AddRef(view);  // the box runs a nested loop
+    std::unique_ptr<WebKitScriptDialog, DialogUnref> held_dialog(webkit_script_dialog_ref(dialog));
+    const PageDialogKind kind = DialogKind(dialog);
+    const char* default_text =
+        kind == PageDialogKind::Prompt ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
+    std::string text = FromWebKit(default_text);
+    const bool ok = browser->events_.BrowserDialog(browser->control_, kind,
+                                                   FromWebKit(webkit_script_dialog_get_message(dialog)), &text);
+    AnswerDialog(dialog, ok, GbkToUtf8(text));
+    return TRUE;
+  }
+
+  // The window goes full screen (or refuses) itself: the engine must not change it.
+  static gboolean OnEnterFullScreen(WebKitWebView* view, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    std::shared_ptr<bool> alive = browser->alive_;
+    GObjectPtr<WebKitWebView> held = AddRef(view);
+    const bool follows = browser->events_.BrowserFullScreen(browser->control_, true);
+    if (!*alive) return TRUE;
+    browser->page_full_screen_ = follows;
+    // Refused: the page's element leaves its full screen again at once.
+    if (!follows) {
+      webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
     }
     return TRUE;
+  }
+
+  static gboolean OnLeaveFullScreen(WebKitWebView* view, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    if (!browser->page_full_screen_) return TRUE;
+    browser->page_full_screen_ = false;
+    GObjectPtr<WebKitWebView> held = AddRef(view);
+    browser->events_.BrowserFullScreen(browser->control_, false);
+    return TRUE;
+  }
+
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return KeepNoNavigation(menu) ? TRUE : FALSE;
+  }
+
+  static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* browser = static_cast<Browser*>(self);
+    if (webkit_download_get_web_view(download) != browser->view()) return;
+    std::weak_ptr<bool> alive = browser->alive_;
+    SaveDownload(download, [browser, alive](const std::string& path) {
+      if (auto still = alive.lock(); still && *still)
+        browser->events_.BrowserDownloaded(browser->control_, FromWebKit(path.c_str()));
+    });
   }
 
   static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
@@ -540,6 +479,7 @@ class Browser final : public WebKitBrowser {
                        shown.substr(0, shown.find_first_of("?#")));
   }
 
+  PageEngine& engine_;
   WindowEvents& events_;
   const std::string control_;
   GObjectPtr<WebKitUserContentManager> content_;
@@ -548,37 +488,14 @@ class Browser final : public WebKitBrowser {
   std::string status_;
   bool silent_ = false;
   bool offline_ = false;
-  bool warm_up_pending_ = false;  // the engine-starting blank page is still to be decided
-  bool navigated_ = false;        // the program has asked for a page
-  bool webgl_applied_ = false;    // the view's settings hold the WebGL choice
+  bool webgl_applied_ = false;     // the view's settings hold the WebGL choice
+  bool page_full_screen_ = false;  // the page's element is in its full screen
 };
 
 }  // namespace
 
-void StartPageEngine() {
-  if (EngineView() != nullptr) return;
-  // Lives for the run and never shows; the program's views share its process.
-  EngineView() = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedContext())));
-  webkit_web_view_load_uri(EngineView(), kWarmUpAddress);
-}
-
-void AwaitPageProcessStart(int bound_ms) {
-  PageStart& state = PageStartState();
-  if (!state.awaited || state.begun) return;
-  const gint64 deadline = g_get_monotonic_time() + gint64{bound_ms} * 1000;
-  while (!state.begun && g_get_monotonic_time() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-  }
-  if (!state.begun) {
-    platform::Diagnose("the page process had not begun its start-up within ", bound_ms,
-                       " ms; it goes on after the splash");
-  }
-  // Once: a later wait has nothing to overlap.
-  state.awaited = false;
-}
-
-std::unique_ptr<WebKitBrowser> WebKitBrowser::Create(WindowEvents& events, std::string control) {
-  return std::make_unique<Browser>(events, std::move(control));
+std::unique_ptr<WebKitBrowser> WebKitBrowser::Create(PageEngine& engine, WindowEvents& events, std::string control) {
+  return std::make_unique<Browser>(engine, events, std::move(control));
 }
 
 }  // namespace gamebox::ui::gtk

@@ -300,7 +300,7 @@ GtkWidget* GtkNativeWindow::BuildControl(GtkControl& c) {
       break;
     }
     case ControlKind::Browser: {
-      c.browser = WebKitBrowser::Create(events_, t.name);
+      c.browser = WebKitBrowser::Create(backend_.page_engine(), events_, t.name);
       if (c.browser) w = c.browser->widget();
       break;
     }

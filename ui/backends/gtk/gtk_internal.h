@@ -335,13 +335,15 @@ class GtkNativeWindow final : public NativeWindow {
 
 class GtkBackend final : public WindowBackend {
  public:
-  GtkBackend();
+  GtkBackend(const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting);
   ~GtkBackend() override;
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
   Size ScreenSize() override;
   Rect WorkArea(const Rect& around) override;  // gtk_screen.cpp
   Point CursorPos() override;
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
+  MessageBoxAnswer PageMessageBox(NativeWindow& owner, const std::string& text, const std::string& caption,
+                                  MessageBoxKind kind, std::string* input) override;
   void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override;
@@ -356,14 +358,18 @@ class GtkBackend final : public WindowBackend {
   void Register(GtkNativeWindow* window) { windows_.push_back(window); }
   void Unregister(GtkNativeWindow* window);
   bool Owns(const GtkNativeWindow* window) const;
+  PageEngine& page_engine() { return page_engine_; }
   HotkeyGrabs& hotkeys() { return hotkeys_; }
 
  private:
   GtkWindow* MessageBoxOwner() const;
+  MessageBoxAnswer RunMessageBox(GtkWindow* owner, const std::string& text, const std::string& caption,
+                                 MessageBoxKind kind, std::string* input);
 
   std::vector<GtkNativeWindow*> windows_;  // in creation order
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
+  PageEngine page_engine_;
   HotkeyGrabs hotkeys_;
 };
 

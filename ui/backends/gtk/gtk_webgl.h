@@ -4,7 +4,10 @@
 // early at start-up, asked then with a bound) decide.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/gl_renderer.h"
 
@@ -12,14 +15,26 @@ typedef struct _WebKitSettings WebKitSettings;
 
 namespace gamebox::ui::gtk {
 
-// `probe` must outlive the program's web views. Without this call, WebGL is offered.
-void SetWebGLChoice(std::string game_webgl_setting, platform::GlRendererProbe& probe);
+class WebGLOffer {
+ public:
+  explicit WebGLOffer(std::string game_webgl_setting) : setting_(std::move(game_webgl_setting)) {}
 
-// Whether the choice is made (or there is none to make): applying it then waits for nothing.
-bool WebGLChoiceMade();
+  // The probe the choice asks; without one, WebGL is offered.
+  void SetProbe(std::unique_ptr<platform::GlRendererProbe> probe) { probe_ = std::move(probe); }
 
-// Applies the choice to a view's settings (the first call makes the choice, and may wait
-// for the probe). A view takes it before it loads its first page.
-void ApplyWebGLChoice(WebKitSettings* settings);
+  // Whether the choice is made (or there is none to make): applying it then waits for nothing.
+  bool Made() const { return offered_.has_value() || probe_ == nullptr; }
+
+  // Applies the choice to a view's settings (the first call makes the choice, and may wait
+  // for the probe). A view takes it before it loads its first page.
+  void ApplyTo(WebKitSettings* settings);
+
+ private:
+  bool Offered();
+
+  std::string setting_;
+  std::unique_ptr<platform::GlRendererProbe> probe_;
+  std::optional<bool> offered_;
+};
 
 }  // namespace gamebox::ui::gtk

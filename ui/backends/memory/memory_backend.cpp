@@ -175,7 +175,7 @@ std::unique_ptr<NativeWindow> MemoryBackend::CreateWindow(const WindowTemplate& 
 }
 
 MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) {
-  message_boxes_.push_back({text, caption, kind});
+  message_boxes_.push_back({text, caption, kind, 0, std::nullopt});
   Log("messagebox");
   if (answers_.empty()) return MessageBoxAnswer::Cancel;
   auto answer = std::move(answers_.front());
@@ -185,6 +185,20 @@ MessageBoxAnswer MemoryBackend::MessageBox(const std::string& text, const std::s
   const MessageBoxAnswer result = answer();
   open_boxes_shown_.pop_back();
   return result;
+}
+
+MessageBoxAnswer MemoryBackend::PageMessageBox(NativeWindow& owner, const std::string& text, const std::string& caption,
+                                               MessageBoxKind kind, std::string* input) {
+  const std::size_t record = message_boxes_.size();
+  const std::optional<std::string> opened = input ? std::optional<std::string>(*input) : std::nullopt;
+  if (input && !typed_.empty()) {
+    *input = std::move(typed_.front());
+    typed_.pop_front();
+  }
+  const MessageBoxAnswer answer = MessageBox(text, caption, kind);
+  message_boxes_[record].owner = owner.Handle();
+  message_boxes_[record].input = opened;
+  return answer;
 }
 
 void MemoryBackend::ShowMessageBoxes(bool shown) {

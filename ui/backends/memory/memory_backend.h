@@ -25,6 +25,7 @@ struct MemoryBrowser final : BrowserView {
   // The program's own page the control shows in place of a dead page; a navigation ends it.
   std::string own_page;
   bool silent = false, input_disabled = false, offline = false;
+  int full_screen_ends = 0;  // every LeaveFullScreen
 
   void Navigate(const std::string& address) override {
     navigations.push_back(address);
@@ -37,6 +38,7 @@ struct MemoryBrowser final : BrowserView {
   void SetSilent(bool v) override { silent = v; }
   void SetInputDisabled(bool v) override { input_disabled = v; }
   void SetOffline(bool v) override { offline = v; }
+  void LeaveFullScreen() override { ++full_screen_ends; }
 };
 
 struct MemoryControl {
@@ -103,6 +105,13 @@ class MemoryWindow final : public NativeWindow {
     return after.reloads;
   }
   void HoverLink(const std::string& address) { browser_.status_text = address; }
+  // A page's script dialog; true when answered OK (a prompt's answer in `*text`).
+  bool PageDialog(PageDialogKind kind, const std::string& message, std::string* text = nullptr) {
+    return events_.BrowserDialog(names::kBrowser, kind, message, text);
+  }
+  // The page's requestFullscreen() (true) or exitFullscreen() (false); true when the window follows.
+  bool PageAsksFullScreen(bool enter) { return events_.BrowserFullScreen(names::kBrowser, enter); }
+  void PageDownloaded(const std::string& path) { events_.BrowserDownloaded(names::kBrowser, path); }
   // A press of a registered key combination; false when nothing is registered for it.
   bool PressHotkey(int modifiers, int virtual_key);
   void Tray(unsigned mouse_message) { events_.TrayNotification(mouse_message); }
@@ -148,6 +157,8 @@ struct MessageBoxRecord {
   std::string text;
   std::string caption;
   MessageBoxKind kind;
+  NativeHandle owner = 0;            // a page's box: the window it belongs to
+  std::optional<std::string> input;  // a prompt's entry, as it opened
 };
 
 class MemoryBackend final : public WindowBackend {
@@ -162,6 +173,8 @@ class MemoryBackend final : public WindowBackend {
   Rect WorkArea(const Rect& around) override;
   Point CursorPos() override { return cursor_; }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
+  MessageBoxAnswer PageMessageBox(NativeWindow& owner, const std::string& text, const std::string& caption,
+                                  MessageBoxKind kind, std::string* input) override;
   void ShowMessageBoxes(bool shown) override;
   void RunLoop() override;
   void Quit() override { quit_ = true; }
@@ -177,6 +190,8 @@ class MemoryBackend final : public WindowBackend {
   // inject events while the box is open); with none left it answers Cancel.
   void AnswerNextMessageBoxes(std::initializer_list<MessageBoxAnswer> answers);
   void OnNextMessageBox(std::function<MessageBoxAnswer()> answer);
+  // What the player types into the next box with an entry before answering it.
+  void TypeInNextEntry(std::string text) { typed_.push_back(std::move(text)); }
   // Actions the user takes while a modal window runs its nested loop.
   void WhileModal(std::function<void()> action) { user_actions_.push_back(std::move(action)); }
   // The choice made in the next pop-up menu (none: the menu is dismissed).
@@ -228,6 +243,7 @@ class MemoryBackend final : public WindowBackend {
   std::vector<std::pair<NativeHandle, std::string>> foreign_before_, foreign_after_;
   NativeHandle next_handle_ = 0x1000;
   std::deque<std::function<MessageBoxAnswer()>> answers_;
+  std::deque<std::string> typed_;
   std::deque<std::function<void()>> user_actions_;
   std::deque<int> popup_choices_;
   std::deque<std::function<void()>> posted_;

@@ -1,0 +1,117 @@
+#include "platform/linux/page_engine_folders_linux.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace gamebox::platform::linux_ {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SiteFolderName, KeepsPlainKeysAndNeverGivesTwoKeysOneName) {
+  struct Case {
+    std::string key;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},   {"a-b_c.d", "a-b_c.d"},
+      {"", "%"},        {".", "%2E"},
+      {"..", "%2E."},   {".hidden", "%2Ehidden"},
+      {"a/b", "a%2Fb"}, {"a%2Fb", "a%252Fb"},
+      {"a b", "a%20b"}, {Utf8ToGbk("游戏"), "%E6%B8%B8%E6%88%8F"},
+  };
+  std::set<std::string> names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(SiteFolderName(c.key), c.name);
+    EXPECT_TRUE(names.insert(SiteFolderName(c.key)).second);
+    EXPECT_EQ(SiteFolderName(c.key).find('/'), std::string::npos);
+  }
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str()); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class PageEngineFoldersTest : public testing::Test {
+ protected:
+  static fs::path MakeRoot() {
+    char pattern[] = "/tmp/gamebox-engine-folders.XXXXXX";
+    return ::mkdtemp(pattern);
+  }
+  ~PageEngineFoldersTest() override { fs::remove_all(root_); }
+
+  static void Leave(const fs::path& folder, const std::string& file) {
+    fs::create_directories(folder);
+    std::ofstream(folder / file) << "saved";
+  }
+
+  fs::path root_ = MakeRoot();
+  ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
+  ScopedEnv cache_{"XDG_CACHE_HOME", (root_ / "cache").string()};
+};
+
+TEST_F(PageEngineFoldersTest, EveryFileNameOfOneSiteSharesTheSitesFolders) {
+  const PageEngineFolders folders = SitePageEngineFolders("abc", "abc_2.0.exe");
+  EXPECT_EQ(folders.data, (root_ / "data/gamebox/abc").string());
+  EXPECT_EQ(folders.cache, (root_ / "cache/gamebox/abc").string());
+  // Nothing is made: the engine makes what it needs.
+  EXPECT_FALSE(fs::exists(folders.data));
+  EXPECT_EQ(SitePageEngineFolders("abd", "abd.exe").data, (root_ / "data/gamebox/abd").string());
+}
+
+TEST_F(PageEngineFoldersTest, AnEarlierVersionsFoldersAreMovedInOnlyWhenThereAreNoNewOnes) {
+  Leave(root_ / "data/abc_2.0.exe/localstorage", "save");
+  Leave(root_ / "cache/abc_2.0.exe/WebKitCache", "entry");
+  const PageEngineFolders folders = SitePageEngineFolders("abc", "abc_2.0.exe");
+  EXPECT_TRUE(fs::exists(fs::path(folders.data) / "localstorage/save"));
+  EXPECT_TRUE(fs::exists(fs::path(folders.cache) / "WebKitCache/entry"));
+  EXPECT_FALSE(fs::exists(root_ / "data/abc_2.0.exe"));
+  EXPECT_FALSE(fs::exists(root_ / "cache/abc_2.0.exe"));
+
+  // Another file name's old folder stays where it is once the site has its own.
+  Leave(root_ / "data/abc.exe/localstorage", "older");
+  SitePageEngineFolders("abc", "abc.exe");
+  EXPECT_TRUE(fs::exists(root_ / "data/abc.exe/localstorage/older"));
+  EXPECT_FALSE(fs::exists(fs::path(folders.data) / "localstorage/older"));
+  EXPECT_TRUE(fs::exists(fs::path(folders.data) / "localstorage/save"));
+}
+
+TEST_F(PageEngineFoldersTest, NamesThatAreNoFolderOfTheProgramAreNeverMoved) {
+  for (const char* earlier : {"", ".", "..", "a/b", "gamebox"}) {
+    SCOPED_TRACE(earlier);
+    const PageEngineFolders folders = SitePageEngineFolders("k", earlier);
+    EXPECT_EQ(folders.data, (root_ / "data/gamebox/k").string());
+    EXPECT_FALSE(fs::exists(folders.data));
+  }
+  // A file, or a link, under the old name is not the engine's folder.
+  fs::create_directories(root_ / "data");
+  std::ofstream(root_ / "data/plain.exe") << "not a folder";
+  Leave(root_ / "elsewhere", "x");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "data/linked.exe");
+  EXPECT_FALSE(fs::exists(SitePageEngineFolders("p", "plain.exe").data));
+  EXPECT_FALSE(fs::exists(SitePageEngineFolders("l", "linked.exe").data));
+  EXPECT_TRUE(fs::exists(root_ / "data/linked.exe"));
+}
+
+}  // namespace
+}  // namespace gamebox::platform::linux_
