@@ -41,43 +41,30 @@ function(gamebox_layer target)
   endif()
 endfunction()
 
-# gamebox_order_start_libraries(MODULE PROGRAM): the shared libraries whose symbols the loader
-# looks up most often go first in the toolkit module's list of needed libraries. The page
-# engine's ~180 libraries are all bound when the module is loaded (they ask to be bound at
-# once), and the loader looks each symbol up library by library in load order: a voice of the
-# speech synthesiser binds ~31 000 of its own symbols and came 60th. With these first the
-# loader visits ~60 % fewer libraries (counted from LD_DEBUG=bindings). Only libraries the page
-# engine loads anyway are named, so nothing more is loaded. The page engine's own processes link
-# the same libraries: the same names go first in their order too
-# (GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES, which PROGRAM puts in their environment).
-function(gamebox_order_start_libraries module program)
-  find_library(GAMEBOX_PAGE_ENGINE_LIBRARY NAMES webkit2gtk-4.1)
-  find_program(GAMEBOX_LDD ldd)
-  if(NOT GAMEBOX_PAGE_ENGINE_LIBRARY OR NOT GAMEBOX_LDD OR CMAKE_CROSSCOMPILING)
-    return()
+# gamebox_build_id(TARGET...): the targets get "gamebox_build_id.h", whose GAMEBOX_BUILD_ID
+# changes with any source of the tree or the build's configuration, so that two halves of
+# the program built apart can tell (the Linux program refuses a toolkit module of another
+# build). Worked out at every build; the header changes only with the id.
+function(gamebox_build_id)
+  set(folder ${CMAKE_BINARY_DIR}/generated/build_id)
+  set(header ${folder}/gamebox_build_id.h)
+  if(NOT TARGET gamebox_build_id)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/text/* ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/portal/*
+         ${CMAKE_SOURCE_DIR}/ui/* ${CMAKE_SOURCE_DIR}/desktop/* ${CMAKE_SOURCE_DIR}/game/*
+         ${CMAKE_SOURCE_DIR}/lobby/* ${CMAKE_SOURCE_DIR}/cmake/* ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
+    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
+    list(JOIN sources "\n" listed)
+    file(CONFIGURE OUTPUT ${folder}/sources.txt CONTENT "${listed}\n" @ONLY)
+    set(configuration "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE}")
+    string(APPEND configuration " sanitize=${GAMEBOX_SANITIZE} fuzz=${GAMEBOX_FUZZ}")
+    add_custom_target(gamebox_build_id
+                      COMMAND ${CMAKE_COMMAND} -DSOURCES=${folder}/sources.txt "-DCONFIGURATION=${configuration}"
+                              -DOUTPUT=${header} -P ${CMAKE_SOURCE_DIR}/cmake/build_id.cmake
+                      BYPRODUCTS ${header} VERBATIM)
   endif()
-  execute_process(COMMAND ${GAMEBOX_LDD} ${GAMEBOX_PAGE_ENGINE_LIBRARY} OUTPUT_VARIABLE engine_loaded
-                  ERROR_QUIET RESULT_VARIABLE engine_failed)
-  if(engine_failed)
-    return()
-  endif()
-  # By the loader's work they save, most first (one start-up's bindings on Debian 12).
-  set(names libflite_cmu_time_awb.so.1 libyuv.so.0 libc.so.6 libepoxy.so.0 libasound.so.2 libunistring.so.2
-            libdbus-1.so.3 libjavascriptcoregtk-4.1.so.0 libsqlite3.so.0 libglib-2.0.so.0)
-  set(first "")
-  set(first_names "")
-  foreach(name ${names})
-    string(REPLACE "." "\\." pattern ${name})
-    string(REPLACE "+" "\\+" pattern ${pattern})
-    if(engine_loaded MATCHES "[\t ]${pattern} => ([^ \n]+)")
-      list(APPEND first ${CMAKE_MATCH_1})
-      list(APPEND first_names ${name})
-    endif()
+  foreach(target ${ARGN})
+    add_dependencies(${target} gamebox_build_id)
+    target_include_directories(${target} PRIVATE ${folder})
   endforeach()
-  if(first)
-    # Link options come before the objects and libraries, so these are needed first.
-    target_link_options(${module} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
-    list(JOIN first_names " " first_names)
-    target_compile_definitions(${program} PRIVATE GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES="${first_names}")
-  endif()
 endfunction()

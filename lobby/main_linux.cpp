@@ -10,7 +10,6 @@
 
 #include "lobby/launcher.h"
 #include "lobby/toolkit_module_linux.h"
-#include "platform/linux/library_order_linux.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/module_folder_linux.h"
 #include "platform/linux/page_engine_folders_linux.h"
@@ -45,11 +44,6 @@ int main(int argc, char** argv) {
   // Without a GPU (the common case under a virtual display) WebKit's DMA-BUF renderer
   // costs seconds and whole cores; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
-#ifdef GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES
-  // The page engine's processes bind the same libraries as the toolkit module before
-  // their own main: the same ones first (the build found them), before any thread runs.
-  gamebox::platform::linux_::PutLibrariesFirstForPageEngine(GAMEBOX_PAGE_ENGINE_FIRST_LIBRARIES);
-#endif
   {
     // The services first: loading the settings takes the signing key out of the
     // environment before the toolkit or the page engine can hand it on to a child.
@@ -64,7 +58,7 @@ int main(int argc, char** argv) {
     const gamebox::lobby::ToolkitModule* toolkit =
         gamebox::lobby::LoadToolkitModule(gamebox::platform::linux_::ModuleFolders(/*beside=*/"", kBuiltToolkitFolder));
     if (toolkit == nullptr) std::_Exit(1);
-    services.shell = toolkit->create_shell(gamebox::platform::linux_::PreloadTheBoxWasStartedWith());
+    services.shell = toolkit->create_shell();
     gamebox::platform::Services view = services.View();
     // GTK, then the page process, then the GL probe on a thread while the lobby is made.
     auto backend = toolkit->create_backend(&argc, &argv, SiteFolders(*services.process, argv[0]),

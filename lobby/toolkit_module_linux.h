@@ -6,10 +6,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "gamebox_build_id.h"
 #include "platform/gl_renderer.h"
 #include "platform/linux/page_engine_folders_linux.h"
 #include "platform/shell.h"
@@ -17,26 +17,27 @@
 
 namespace gamebox::lobby {
 
-// Raised whenever ToolkitModule changes: a program loads only a module of its own kind.
-inline constexpr int kToolkitModuleVersion = 2;
 inline constexpr char kToolkitModuleFile[] = "gamebox-toolkit.so";
 inline constexpr char kToolkitModuleEntry[] = "gamebox_toolkit_module";
+// The module's build id, a string: the program uses only a module built with it, so looks
+// this up before anything of the module is called.
+inline constexpr char kToolkitModuleBuildId[] = "gamebox_toolkit_build_id";
+inline constexpr char kThisBuildId[] = GAMEBOX_BUILD_ID;
 
 // What the module gives the program: the window backend and the toolkit's services.
 struct ToolkitModule {
-  int version = kToolkitModuleVersion;
   // Starts the page engine with the site's folders, then the probe given; the views' WebGL
   // follows the GameWebGL setting. Null when no display can be opened.
   std::unique_ptr<ui::WindowBackend> (*create_backend)(
       int* argc, char*** argv, const platform::linux_::PageEngineFolders& folders, std::string game_webgl_setting,
       std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)()) = nullptr;
   std::unique_ptr<platform::GlRendererProbe> (*start_gl_renderer_probe)() = nullptr;
-  // A program opened through the shell gets `preload` as its LD_PRELOAD (none: unset).
-  std::unique_ptr<platform::Shell> (*create_shell)(std::optional<std::string> preload) = nullptr;
+  std::unique_ptr<platform::Shell> (*create_shell)() = nullptr;
 };
 
-// The module from the first of `folders` that holds one of this program's kind, in a
-// folder no other user can write to; null, with a diagnostic line each, when none does.
+// The module from the first of `folders` that holds one of this build, loaded only when
+// the module and its folder are safe to load from (LoadModuleFrom); null, with a
+// diagnostic line each, when none does. The module stays loaded for the run.
 const ToolkitModule* LoadToolkitModule(const std::vector<std::string>& folders);
 
 }  // namespace gamebox::lobby

@@ -1,5 +1,4 @@
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/http.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/shared_library.h"
 
 namespace gamebox::platform::linux_ {
 
@@ -34,37 +34,32 @@ struct Curl {
   decltype(&::curl_url_cleanup) url_cleanup = nullptr;
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Loaded and initialised once, on the thread that makes the first client (libcurl's
-// start is not for several threads at once); null when libcurl cannot be loaded.
+// start is not for several threads at once), and kept for the run: a request sent ahead
+// may still be in it when the program ends. Null when libcurl cannot be loaded.
 const Curl* LoadCurl() {
   static const Curl* const curl = []() -> const Curl* {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      Diagnose("the HTTP library could not be loaded: ", dlerror());
+    SharedLibrary library = SharedLibrary::Open("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library.loaded()) {
+      Diagnose("the HTTP library could not be loaded: ", library.error());
       return nullptr;
     }
     static Curl loaded;
     const bool complete =
-        Resolve(library, "curl_global_init", loaded.global_init) &&
-        Resolve(library, "curl_easy_init", loaded.easy_init) &&
-        Resolve(library, "curl_easy_setopt", loaded.easy_setopt) &&
-        Resolve(library, "curl_easy_perform", loaded.easy_perform) &&
-        Resolve(library, "curl_easy_getinfo", loaded.easy_getinfo) &&
-        Resolve(library, "curl_easy_strerror", loaded.easy_strerror) &&
-        Resolve(library, "curl_easy_cleanup", loaded.easy_cleanup) &&
-        Resolve(library, "curl_slist_append", loaded.slist_append) &&
-        Resolve(library, "curl_slist_free_all", loaded.slist_free_all) && Resolve(library, "curl_url", loaded.url) &&
-        Resolve(library, "curl_url_set", loaded.url_set) && Resolve(library, "curl_url_cleanup", loaded.url_cleanup);
+        library.Find("curl_global_init", loaded.global_init) && library.Find("curl_easy_init", loaded.easy_init) &&
+        library.Find("curl_easy_setopt", loaded.easy_setopt) &&
+        library.Find("curl_easy_perform", loaded.easy_perform) &&
+        library.Find("curl_easy_getinfo", loaded.easy_getinfo) &&
+        library.Find("curl_easy_strerror", loaded.easy_strerror) &&
+        library.Find("curl_easy_cleanup", loaded.easy_cleanup) &&
+        library.Find("curl_slist_append", loaded.slist_append) &&
+        library.Find("curl_slist_free_all", loaded.slist_free_all) && library.Find("curl_url", loaded.url) &&
+        library.Find("curl_url_set", loaded.url_set) && library.Find("curl_url_cleanup", loaded.url_cleanup);
     if (!complete || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       Diagnose("the HTTP library could not be started");
       return nullptr;
     }
+    library.KeepForTheRun();
     return &loaded;
   }();
   return curl;

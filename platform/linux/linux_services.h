@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,8 @@ std::unique_ptr<SettingsSource> CreateSettingsSource();
 // Looks for gamebox.ini in the given folder instead of the executable's (for tests).
 std::unique_ptr<SettingsSource> CreateSettingsSource(std::string executable_directory);
 // The shell needs the desktop's libraries (GIO, GdkPixbuf): the program takes it from
-// its toolkit module, which links them. A program the player opens through it (the
-// default browser) gets `preload_for_opened_programs` as its LD_PRELOAD (none: unset):
-// the list the box was started with (PreloadTheBoxWasStartedWith).
-std::unique_ptr<Shell> CreateShell(std::optional<std::string> preload_for_opened_programs);
+// its toolkit module, which links them.
+std::unique_ptr<Shell> CreateShell();
 std::unique_ptr<Mixer> CreateMixer();
 // Lock and socket in $XDG_RUNTIME_DIR/gamebox, else in /tmp/gamebox-<uid> (mode 0700).
 std::unique_ptr<SingleInstance> CreateSingleInstance();

@@ -3,7 +3,6 @@
 // mute and never touches its volume. The server's client library is loaded when the
 // first game window asks for the binding, not with the program: the lobby never
 // needs it, and a machine without it plays with the sound always on.
-#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
@@ -18,6 +17,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/shared_library.h"
 #include "platform/mixer.h"
 
 namespace gamebox::platform::linux_ {
@@ -30,37 +30,31 @@ constexpr pa_usec_t kRequestBound = 2 * PA_USEC_PER_SEC;
 
 constexpr char kPulseLibrary[] = "libpulse.so.0";
 
-// The library's functions this file calls, by their names without "pa_".
-#define GAMEBOX_PULSE_FUNCTIONS(X) \
-  X(threaded_mainloop_new)         \
-  X(threaded_mainloop_lock)        \
-  X(threaded_mainloop_unlock)      \
-  X(threaded_mainloop_stop)        \
-  X(threaded_mainloop_free)        \
-  X(threaded_mainloop_get_api)     \
-  X(threaded_mainloop_start)       \
-  X(threaded_mainloop_wait)        \
-  X(threaded_mainloop_signal)      \
-  X(context_new)                   \
-  X(context_set_state_callback)    \
-  X(context_disconnect)            \
-  X(context_unref)                 \
-  X(context_connect)               \
-  X(context_get_state)             \
-  X(context_get_server_info)       \
-  X(context_get_sink_info_by_name) \
-  X(context_set_sink_mute_by_name) \
-  X(context_rttime_new)            \
-  X(operation_get_state)           \
-  X(operation_cancel)              \
-  X(operation_unref)               \
-  X(rtclock_now)
-
+// The library's functions this file calls.
 struct PulseApi {
-// NOLINTNEXTLINE(bugprone-macro-parentheses): a member name, which cannot be parenthesised
-#define GAMEBOX_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
-  GAMEBOX_PULSE_FUNCTIONS(GAMEBOX_PULSE_MEMBER)
-#undef GAMEBOX_PULSE_MEMBER
+  decltype(&::pa_threaded_mainloop_new) threaded_mainloop_new = nullptr;
+  decltype(&::pa_threaded_mainloop_lock) threaded_mainloop_lock = nullptr;
+  decltype(&::pa_threaded_mainloop_unlock) threaded_mainloop_unlock = nullptr;
+  decltype(&::pa_threaded_mainloop_stop) threaded_mainloop_stop = nullptr;
+  decltype(&::pa_threaded_mainloop_free) threaded_mainloop_free = nullptr;
+  decltype(&::pa_threaded_mainloop_get_api) threaded_mainloop_get_api = nullptr;
+  decltype(&::pa_threaded_mainloop_start) threaded_mainloop_start = nullptr;
+  decltype(&::pa_threaded_mainloop_wait) threaded_mainloop_wait = nullptr;
+  decltype(&::pa_threaded_mainloop_signal) threaded_mainloop_signal = nullptr;
+  decltype(&::pa_context_new) context_new = nullptr;
+  decltype(&::pa_context_set_state_callback) context_set_state_callback = nullptr;
+  decltype(&::pa_context_disconnect) context_disconnect = nullptr;
+  decltype(&::pa_context_unref) context_unref = nullptr;
+  decltype(&::pa_context_connect) context_connect = nullptr;
+  decltype(&::pa_context_get_state) context_get_state = nullptr;
+  decltype(&::pa_context_get_server_info) context_get_server_info = nullptr;
+  decltype(&::pa_context_get_sink_info_by_name) context_get_sink_info_by_name = nullptr;
+  decltype(&::pa_context_set_sink_mute_by_name) context_set_sink_mute_by_name = nullptr;
+  decltype(&::pa_context_rttime_new) context_rttime_new = nullptr;
+  decltype(&::pa_operation_get_state) operation_get_state = nullptr;
+  decltype(&::pa_operation_cancel) operation_cancel = nullptr;
+  decltype(&::pa_operation_unref) operation_unref = nullptr;
+  decltype(&::pa_rtclock_now) rtclock_now = nullptr;
 };
 
 PulseApi& Pulse() {
@@ -74,25 +68,45 @@ bool LoadPulse() {
   static std::once_flag once;
   static bool loaded = false;
   std::call_once(once, [] {
-    void* library = ::dlopen(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      Diagnose("the sound server's library ", kPulseLibrary, " could not be loaded (", why ? why : "unknown",
+    SharedLibrary library = SharedLibrary::Open(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library.loaded()) {
+      Diagnose("the sound server's library ", kPulseLibrary, " could not be loaded (", library.error(),
                "); no mute binding");
       return;
     }
     PulseApi api;
     const char* lacking = nullptr;
-#define GAMEBOX_PULSE_LOOKUP(name)                                                \
-  api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, "pa_" #name)); \
-  if (api.name == nullptr && lacking == nullptr) lacking = "pa_" #name;
-    GAMEBOX_PULSE_FUNCTIONS(GAMEBOX_PULSE_LOOKUP)
-#undef GAMEBOX_PULSE_LOOKUP
+    auto find = [&](const char* name, auto*& function) {
+      if (!library.Find(name, function) && lacking == nullptr) lacking = name;
+    };
+    find("pa_threaded_mainloop_new", api.threaded_mainloop_new);
+    find("pa_threaded_mainloop_lock", api.threaded_mainloop_lock);
+    find("pa_threaded_mainloop_unlock", api.threaded_mainloop_unlock);
+    find("pa_threaded_mainloop_stop", api.threaded_mainloop_stop);
+    find("pa_threaded_mainloop_free", api.threaded_mainloop_free);
+    find("pa_threaded_mainloop_get_api", api.threaded_mainloop_get_api);
+    find("pa_threaded_mainloop_start", api.threaded_mainloop_start);
+    find("pa_threaded_mainloop_wait", api.threaded_mainloop_wait);
+    find("pa_threaded_mainloop_signal", api.threaded_mainloop_signal);
+    find("pa_context_new", api.context_new);
+    find("pa_context_set_state_callback", api.context_set_state_callback);
+    find("pa_context_disconnect", api.context_disconnect);
+    find("pa_context_unref", api.context_unref);
+    find("pa_context_connect", api.context_connect);
+    find("pa_context_get_state", api.context_get_state);
+    find("pa_context_get_server_info", api.context_get_server_info);
+    find("pa_context_get_sink_info_by_name", api.context_get_sink_info_by_name);
+    find("pa_context_set_sink_mute_by_name", api.context_set_sink_mute_by_name);
+    find("pa_context_rttime_new", api.context_rttime_new);
+    find("pa_operation_get_state", api.operation_get_state);
+    find("pa_operation_cancel", api.operation_cancel);
+    find("pa_operation_unref", api.operation_unref);
+    find("pa_rtclock_now", api.rtclock_now);
     if (lacking != nullptr) {
       Diagnose("the sound server's library ", kPulseLibrary, " lacks ", lacking, "; no mute binding");
-      ::dlclose(library);
       return;
     }
+    library.KeepForTheRun();
     Pulse() = api;
     loaded = true;
   });

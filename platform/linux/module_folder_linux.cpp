@@ -1,25 +1,89 @@
 #include "platform/linux/module_folder_linux.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/diagnostics.h"
 
 namespace gamebox::platform::linux_ {
 
+namespace {
+
+// An open file descriptor, closed with its holder.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool OwnedByThisUserOrRoot(const struct stat& info) { return info.st_uid == 0 || info.st_uid == getuid(); }
+
+// Why a module's folder may not be used (its lstat or fstat), or null when it may.
+const char* FolderRefused(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return "its folder is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return "its folder is not a folder";
+  if (!OwnedByThisUserOrRoot(info)) return "its folder belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write to its folder";
+  return nullptr;
+}
+
+// Why a module file may not be loaded (its lstat or fstat), or null when it may.
+const char* FileRefused(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (!OwnedByThisUserOrRoot(info)) return "it belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write to it";
+  return nullptr;
+}
+
+void Refuse(std::string_view what, const std::string& path, const char* why) {
+  Diagnose(what, " ", path, " is not loaded: ", why);
+}
+
+// Why opening a module failed.
+const char* OpenFailed(int error) { return error == ELOOP ? "it is a symbolic link" : std::strerror(error); }
+
+// `folder` opened and checked when it holds `file` (a link there counts as held); -1 when
+// it does not hold it, or (with a diagnostic line) when it is refused.
+int OpenFolderHolding(const std::string& folder, const std::string& file, std::string_view what) {
+  const std::string path = folder + "/" + file;
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) return -1;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  // A linked folder fails as "not a folder": say what it is.
+  const int error = errno;
+  const char* why = fd < 0 ? (lstat(folder.c_str(), &info) == 0 ? FolderRefused(info) : std::strerror(error))
+                           : (fstat(fd, &info) != 0 ? "its folder cannot be read" : FolderRefused(info));
+  if (fd < 0 && why == nullptr) why = std::strerror(error);
+  if (why == nullptr) return fd;
+  if (fd >= 0) close(fd);
+  Refuse(what, path, why);
+  return -1;
+}
+
+}  // namespace
+
 std::string ProgramFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : program.parent_path().string();
-}
-
-bool FolderOfOwnerOnly(const std::string& folder) {
-  struct stat info {};
-  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == getuid()) &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::vector<std::string> ModuleFolders(const std::string& beside, const char* built_in) {
@@ -31,12 +95,45 @@ std::vector<std::string> ModuleFolders(const std::string& beside, const char* bu
   return folders;
 }
 
-bool SafeFolderHolding(const std::string& folder, const std::string& file, std::string_view what) {
+SharedLibrary LoadModuleFrom(const std::string& folder, const std::string& file, std::string_view what, int flags) {
+  const Descriptor folder_fd(OpenFolderHolding(folder, file, what));
+  if (folder_fd.get() < 0) return {};
+  const std::string path = folder + "/" + file;
+  const Descriptor file_fd(openat(folder_fd.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (stat((folder + "/" + file).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (FolderOfOwnerOnly(folder)) return true;
-  Diagnose(what, " in ", folder, " is not used: others may write to its folder");
-  return false;
+  const char* why = file_fd.get() < 0 ? OpenFailed(errno)
+                                      : (fstat(file_fd.get(), &info) != 0 ? "it cannot be read" : FileRefused(info));
+  if (why != nullptr) {
+    Refuse(what, path, why);
+    return {};
+  }
+  SharedLibrary library = SharedLibrary::Open("/proc/self/fd/" + std::to_string(file_fd.get()), flags);
+  if (!library.loaded()) Diagnose(what, " ", path, " could not be loaded: ", library.error());
+  return library;
+}
+
+bool SafeFolderOfModules(const std::string& folder, const std::string& file, std::string_view what) {
+  const int fd = OpenFolderHolding(folder, file, what);
+  if (fd < 0) return false;
+  // The listing takes the descriptor over and closes it.
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(fd), &closedir);
+  if (!listing) {
+    close(fd);
+    Refuse(what, folder + "/" + file, "its folder cannot be read");
+    return false;
+  }
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    const char* why =
+        fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ? "it cannot be read" : FileRefused(info);
+    if (why != nullptr) {
+      Refuse(what, folder + "/" + std::string(name), why);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace gamebox::platform::linux_

@@ -12,10 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/diagnostics.h"
@@ -191,9 +189,6 @@ void ReportFailedStep(std::string_view step, const std::string& gbk_path) {
 
 class LinuxShell final : public Shell {
  public:
-  explicit LinuxShell(std::optional<std::string> preload_for_opened_programs)
-      : preload_for_opened_programs_(std::move(preload_for_opened_programs)) {}
-
   std::string SpecialFolderPath(SpecialFolder folder) override {
     std::string path;
     switch (folder) {
@@ -310,27 +305,16 @@ class LinuxShell final : public Shell {
   }
 
   // GIO starts the handler registered for the address's scheme directly, with the
-  // address as one argument; no shell sees it. It gets the preload list the box was
-  // started with, not the one kept for the page engine's processes.
+  // address as one argument; no shell sees it.
   bool OpenWebAddress(const std::string& address) override {
     if (address.empty()) return false;
     g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
-    if (const auto& preload = preload_for_opened_programs_) {
-      g_app_launch_context_setenv(context, "LD_PRELOAD", preload->c_str());
-    } else {
-      g_app_launch_context_unsetenv(context, "LD_PRELOAD");
-    }
     return g_app_info_launch_default_for_uri(GbkToUtf8(address).c_str(), context, nullptr) != FALSE;
   }
-
- private:
-  std::optional<std::string> preload_for_opened_programs_;
 };
 
 }  // namespace
 
-std::unique_ptr<Shell> CreateShell(std::optional<std::string> preload_for_opened_programs) {
-  return std::make_unique<LinuxShell>(std::move(preload_for_opened_programs));
-}
+std::unique_ptr<Shell> CreateShell() { return std::make_unique<LinuxShell>(); }
 
 }  // namespace gamebox::platform::linux_

@@ -122,7 +122,7 @@ class LinuxShellTest : public ::testing::Test {
 
   fs::path root_;
   mode_t old_umask_ = 0;
-  std::unique_ptr<Shell> shell_ = CreateShell(std::nullopt);
+  std::unique_ptr<Shell> shell_ = CreateShell();
 };
 
 TEST_F(LinuxShellTest, SpecialFoldersFollowTheXdgFoldersAndEndInASlash) {

@@ -161,7 +161,10 @@ start_portal || finish
 export PULSE_SERVER
 install_recording_opener
 install_launcher demo_2.0.exe >/dev/null
-e2e_spawn launcher env -C "$E2E_TMP/bin" ./demo_2.0.exe
+# A preload list of the player's own (a library every process loads anyway), which the program's
+# children must inherit as it is.
+USER_PRELOAD=libc.so.6
+e2e_spawn launcher env -C "$E2E_TMP/bin" LD_PRELOAD="$USER_PRELOAD" ./demo_2.0.exe
 LAUNCHER_PID=$E2E_LAST_PID
 
 # The lobby: the visible window titled BoxTitle of the lobby's size (the tray icon has the title too).
@@ -461,21 +464,16 @@ check "the default browser was started with the launcher's environment" \
 check "the default browser has no GAMEBOX_SIGNING_KEY in its environment" \
   eval '! environ_has "$GAMEBOX_OPENED_LOG.environ" GAMEBOX_SIGNING_KEY'
 
-# The page engine's processes inherit the libraries put first in their loader's order: only ones
-# their own program needs anyway (ldd of it lists them). The launcher was started without a
-# preload list, and so is the default browser.
-not_needed=""
-preloading=0
+# The launcher was started with the player's own preload list and changes nothing in it: the page
+# engine's processes and the default browser get it as it was.
+preload_of() { tr '\0' '\n' <"$1" | sed -n 's/^LD_PRELOAD=//p'; }
+preloading=""
 for child in $engine_children; do
-  environ_has "/proc/$child/environ" LD_PRELOAD && preloading=$((preloading + 1))
-  needed=$(env -u LD_PRELOAD ldd "$(readlink "/proc/$child/exe")")
-  for library in $(tr '\0' '\n' <"/proc/$child/environ" | sed -n 's/^LD_PRELOAD=//p'); do
-    grep -qF "	$library => " <<<"$needed" || not_needed="$not_needed $child:$library"
-  done
+  [ "$(preload_of "/proc/$child/environ")" = "$USER_PRELOAD" ] || preloading="$preloading $child($(cat "/proc/$child/comm"))"
 done
-check "the page engine's processes get the libraries put first" equals "$(echo "$engine_children" | wc -w)" "$preloading"
-check "the page engine's processes preload only libraries they need anyway" equals "" "$not_needed"
-check "the default browser gets no preload list" eval '! environ_has "$GAMEBOX_OPENED_LOG.environ" LD_PRELOAD'
+check "the page engine's processes get the player's own preload list unchanged" equals "" "$preloading"
+check "the default browser gets the player's own preload list unchanged" \
+  equals "$USER_PRELOAD" "$(preload_of "$GAMEBOX_OPENED_LOG.environ")"
 
 # --- closing asks; Cancel keeps the game, OK brings the lobby back --------------------------------
 

@@ -8,7 +8,9 @@
 #      显示程序窗口, and 退出程序 (exit code 0, tray icon gone);
 #   3. the tray menu's 退出游戏盒子 with no game open ends the program at once;
 #   4. with GAMEBOX_LOG=1 and nothing at the lookup host, the lobby comes up under the default
-#      site and standard error has the failed lookup's line, without the signing key.
+#      site and standard error has the failed lookup's line, without the signing key;
+#   5. modules others may write to beside the program (a toolkit module, a file in web-extensions/)
+#      are refused, each with its diagnostic line, their code never runs, and the build's own are used.
 # Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the screenshots.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -227,6 +229,34 @@ check "standard error has the failed lookup's line" \
 require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
 check "no line shows the signing key or a signature" \
   eval '! grep -qF -e "$GAMEBOX_SIGNING_KEY" -e "sign=" "$log4"'
+require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
+pick_tray_menu_item 2
+check "退出游戏盒子 ends it" wait_for_exit "$pid" 10
+
+# ============ 5. modules others may write to, beside the program ============
+echo "--- modules others may write to are not loaded"
+# The marker module writes GAMEBOX_MARKER_FILE when loaded, in the program or in a page process.
+planted="$E2E_TMP/planted"
+marker="$E2E_TMP/planted-module-ran"
+mkdir -p "$planted/web-extensions"
+cp "$launcher" "$planted/demo_2.0.exe"
+cp "$GAMEBOX_BUILD_DIR/tests/libmarker_module.so" "$planted/gamebox-toolkit.so"
+cp "$GAMEBOX_BUILD_DIR/web-extensions/gamebox-page-start.so" "$planted/web-extensions/"
+cp "$GAMEBOX_BUILD_DIR/tests/libmarker_module.so" "$planted/web-extensions/other.so"
+chmod 666 "$planted/gamebox-toolkit.so" "$planted/web-extensions/other.so"
+e2e_spawn launcher5 env GAMEBOX_LOG=1 GAMEBOX_MARKER_FILE="$marker" "$planted/demo_2.0.exe"
+pid=$E2E_LAST_PID
+log5="$E2E_TMP/launcher5.log"
+require "the lobby comes up with the build's own modules" wait_for "mapped_window_of $pid $LOBBY_SIZE" 20
+check "the toolkit module others may write to is refused by name" wait_for_log \
+  "^gamebox: the toolkit module $planted/gamebox-toolkit\\.so is not loaded: others may write to it\$" 5 "$log5"
+check "the web-extensions folder with a file others may write to is refused by that file" wait_for_log \
+  "^gamebox: the page process's start signal $planted/web-extensions/other\\.so is not loaded: others may write to it\$" \
+  5 "$log5"
+check "the page process's start signal comes from the build's folder" \
+  eval '! grep -q "start signal .* is missing" "$log5"'
+require "start-up ends with the tray icon" wait_for "[ \$(tray_icon_count) -gt $TRAY_BASELINE ]" 10
+check "no refused module's code ran" eval '[ ! -e "$marker" ]'
 require "a right click on the tray icon opens the tray menu" open_tray_menu "$pid"
 pick_tray_menu_item 2
 check "退出游戏盒子 ends it" wait_for_exit "$pid" 10

@@ -51,7 +51,7 @@ void ApplyProxyFromEnvironment(WebKitWebsiteDataManager* data) {
 
 // The start signal's folder: beside the program (an installed package), else where the build put
 // it. Empty when neither holds it: a copy of the bare program. The page engine loads every
-// module of the folder into the page process: only a folder no other user can write to will do.
+// module of the folder into the page process: only a folder whose every file is safe to load will do.
 std::string PageStartFolder() {
 #ifdef GAMEBOX_PAGE_START_DIR
   const char* built_in = GAMEBOX_PAGE_START_DIR;
@@ -59,7 +59,9 @@ std::string PageStartFolder() {
   const char* built_in = nullptr;
 #endif
   for (const std::string& folder : platform::linux_::ModuleFolders(kPageStartFolder, built_in)) {
-    if (platform::linux_::SafeFolderHolding(folder, kPageStartModule, "the page process's start signal")) return folder;
+    if (platform::linux_::SafeFolderOfModules(folder, kPageStartModule, "the page process's start signal")) {
+      return folder;
+    }
   }
   return {};
 }
