@@ -137,7 +137,8 @@ TEST(WebGLPolicyTest, APageThatCannotDoWithoutWebGLTurnsItOnOnlyWhereTheSoftware
       {GameWebGL::kOff, std::nullopt, false, false, false},
   };
   for (const Case& c : cases) {
-    const std::string what = c.renderer.value_or("(unknown)") + " setting " + std::to_string(static_cast<int>(c.setting)) +
+    const std::string what = c.renderer.value_or("(unknown)") + " setting " +
+                             std::to_string(static_cast<int>(c.setting)) +
                              (c.reloaded_before ? " reloaded before" : "");
     EXPECT_EQ(WatchForWebGLNeed(c.setting, c.renderer), c.watches) << what;
     EXPECT_EQ(TurnOnWebGLForPage(c.setting, c.renderer, c.reloaded_before), c.turns_on) << what;

@@ -472,8 +472,8 @@ class Browser final : public WebKitBrowser {
   bool silent_ = false;
   bool offline_ = false;
   bool webgl_applied_ = false;     // the view's settings hold the WebGL choice
-  WebGLNeedWatch webgl_watch_;
   bool page_full_screen_ = false;  // the page's element is in its full screen
+  WebGLNeedWatch webgl_watch_;
 };
 
 }  // namespace

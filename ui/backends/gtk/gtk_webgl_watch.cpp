@@ -72,8 +72,9 @@ bool WebGLNeedWatch::TurnOnWebGL(WebGLOffer& offer, WebKitWebView* view, JSCValu
   g_autofree gchar* why = jsc_value_is_string(why_value) ? jsc_value_to_string(why_value) : g_strdup("?");
   const std::string host = HostOf(webkit_web_view_get_uri(view));
   if (!armed_ || !offer.TurnOnForPage(reloaded_)) {
-    platform::Diagnose("a page of ", host, " cannot do without WebGL (", why,
-                       "); the view keeps WebGL off (it loaded a page again for it once already, or the setting says so)");
+    platform::Diagnose(
+        "a page of ", host, " cannot do without WebGL (", why,
+        "); the view keeps WebGL off (it loaded a page again for it once already, or the setting says so)");
     return false;
   }
   reloaded_ = true;
