@@ -8,7 +8,7 @@ then rounds over the variants in alternating order, one warm-up round first. Eve
 fresh HOME and XDG folders. --cores all,2 measures every round on all CPUs and pinned to two.
 
     bench.py --exe build/gamebox.exe [--windows-exe EXE] [--before-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
-             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]]
+             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]] [--play [cubes,pacing,keys]] [--play-runs 3]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
 second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
