@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/file_descriptor_linux.h"
 #include "platform/linux/linux_services.h"
 
 namespace gamebox::platform::linux_ {
@@ -27,20 +28,6 @@ const std::vector<std::string>& DefaultDevicePaths() {
   static const std::vector<std::string> paths{"/dev/sda", "/dev/hda", "/dev/vda"};
   return paths;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The identify data the kernel's ATA layer keeps, in the machine's word order.
 std::optional<IdentifyWords> ReadThroughDriver(int fd) {

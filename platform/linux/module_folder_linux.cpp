@@ -12,25 +12,11 @@
 #include <system_error>
 
 #include "platform/diagnostics.h"
+#include "platform/linux/file_descriptor_linux.h"
 
 namespace gamebox::platform::linux_ {
 
 namespace {
-
-// An open file descriptor, closed with its holder.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool OwnedByThisUserOrRoot(const struct stat& info) { return info.st_uid == 0 || info.st_uid == getuid(); }
 
@@ -96,10 +82,10 @@ std::vector<std::string> ModuleFolders(const std::string& beside, const char* bu
 }
 
 SharedLibrary LoadModuleFrom(const std::string& folder, const std::string& file, std::string_view what, int flags) {
-  const Descriptor folder_fd(OpenFolderHolding(folder, file, what));
+  const FileDescriptor folder_fd(OpenFolderHolding(folder, file, what));
   if (folder_fd.get() < 0) return {};
   const std::string path = folder + "/" + file;
-  const Descriptor file_fd(openat(folder_fd.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor file_fd(openat(folder_fd.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   const char* why = file_fd.get() < 0 ? OpenFailed(errno)
                                       : (fstat(file_fd.get(), &info) != 0 ? "it cannot be read" : FileRefused(info));

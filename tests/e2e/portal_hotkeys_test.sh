@@ -1,10 +1,12 @@
 #!/bin/bash
 # End-to-end test of the hotkeys in a Wayland session: the real Linux program on Xvfb :154 with
 # openbox, told it runs in a Wayland session (WAYLAND_DISPLAY, XDG_SESSION_TYPE), on a private
-# session bus that holds a global-shortcuts portal (tests/fixtures/fake_shortcuts_portal.py; no
-# Debian desktop here ships a working backend for it). The program binds its four keys there,
-# a press the portal reports acts on the game window (boss key, full screen), and when the
-# portal refuses the binding the keys fall back to X11 grabs; the diagnostic line says which.
+# session bus that holds a global-shortcuts portal (tests/fixtures/fake_shortcuts_portal.py).
+# The program binds its four keys there, a press the portal reports acts on the game window
+# (boss key, full screen); a portal that reads the keys from the session's options only (as
+# KDE Plasma 5.27's does) binds them too; when the portal refuses the binding, or answers it
+# without the keys, they fall back to X11 grabs; the diagnostic line says which.
+# (tests/e2e/kde_session_test.sh runs the real KDE portal.)
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/portal_hotkeys_test.sh
 set -u
@@ -80,6 +82,8 @@ bound_once() {
     grep '^BindShortcuts ' "$PORTAL_CALLS" | grep -qF " parent=x11:$(printf '%x' "$GAME") $SHORTCUTS"
 }
 check "they are bound once, in one session, for the game window" bound_once
+created_with_list() { grep '^CreateSession ' "$PORTAL_CALLS" | grep -qF " $SHORTCUTS"; }
+check "the session is created with the same list" created_with_list
 check "the program says they are bound" wait_for "grep -q 'hotkeys: bound through the global-shortcuts portal' '$LAUNCHER_LOG'" 5
 check "no X11 grab takes F11 from the focused window" \
   bash -c "! grep -q 'X11 key grabs' '$LAUNCHER_LOG'"
@@ -92,6 +96,34 @@ portal_press f11
 check "the portal's F11 enters full screen" wait_for "full_screen $GAME" 10
 portal_press escape
 check "its Esc leaves it" wait_for "framed $GAME && [ \"\$(size_of $GAME)\" != '${SCREEN_W}x$SCREEN_H' ]" 10
+e2e_stop "$LAUNCHER_PID"
+e2e_stop "$FAKE_PORTAL_PID"
+
+# --- a portal that reads the keys from the session only, as KDE Plasma 5.27's ----------------
+
+require "the game opens with a portal that reads the session's list only" start_program session-list --session-list-only
+check "the four keys are bound from the session's list" wait_for all_bound 10
+check "the program says they are bound" wait_for "grep -q 'hotkeys: bound through the global-shortcuts portal' '$LAUNCHER_LOG'" 5
+check "and makes no X11 grab" bash -c "! grep -q 'X11 key grabs' '$LAUNCHER_LOG'"
+portal_press f11
+check "that portal's F11 enters full screen" wait_for "full_screen $GAME" 10
+portal_press escape
+check "its Esc leaves it" wait_for "framed $GAME && [ \"\$(size_of $GAME)\" != '${SCREEN_W}x$SCREEN_H' ]" 10
+e2e_stop "$LAUNCHER_PID"
+e2e_stop "$FAKE_PORTAL_PID"
+
+# --- the desktop answers without the keys: X11 grabs -----------------------------------------
+
+require "the game opens with a portal that binds nothing" start_program binds-nothing --binds-nothing
+check "the diagnostic line says how many keys the desktop bound, and names the X11 grabs" \
+  wait_for "grep -q 'hotkeys: X11 key grabs (the desktop bound 0 of the 4 shortcuts)' '$LAUNCHER_LOG'" 10
+check "and never that they are bound" bash -c "! grep -q 'hotkeys: bound through' '$LAUNCHER_LOG'"
+check "the half-made session is closed" wait_for "grep -q '^Close ' '$PORTAL_CALLS'" 5
+xdotool windowactivate --sync "$GAME" >/dev/null 2>&1
+xdotool key --clearmodifiers F11
+check "F11, grabbed on X11, enters full screen" wait_for "full_screen $GAME" 10
+xdotool key --clearmodifiers Escape
+check "and Esc leaves it" wait_for "framed $GAME && [ \"\$(size_of $GAME)\" != '${SCREEN_W}x$SCREEN_H' ]" 10
 e2e_stop "$LAUNCHER_PID"
 e2e_stop "$FAKE_PORTAL_PID"
 

@@ -328,7 +328,7 @@ run_row() {
     wait_for "decorated_at $game '$normal'" 10 || { trips_ok=0; e2e_log "trip $i: back at $(outer_rect "$game"), not $normal"; break; }
   done
   check "$ROUND_TRIPS F11 round trips bring back $normal exactly" [ "$trips_ok" = 1 ]
-  # Weston maps the window afresh on its way back (see the README): its page is drawn again.
+  # Weston maps the window afresh on its way back (see docs/screens.md): its page is drawn again.
   check "after them the page still reaches the bottom edge" wait_for "page_reaches_bottom $game" 10 || strip=no
   shot game-after.png
   local trips=exact

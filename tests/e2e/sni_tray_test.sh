@@ -8,7 +8,8 @@
 # items, and a click on each shows the window, opens the official site and ends the program
 # (asking first while a game is open); a panel started again gets the item again; at the end the
 # item is gone from the watcher. In the same bus with no watcher, under trayer, the icon is the
-# XEmbed one. Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the
+# XEmbed one; a watcher that comes and goes 20 times moves it to the item and back, and the
+# program's memory does not grow with it. Prints "N passed, M failed" last. LAUNCHER_SHOTS=DIR keeps the
 # screenshots.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -239,6 +240,33 @@ start_to_lobby launcher2 30 env GAMEBOX_LOG=1 "$launcher"
 pid=$LAUNCHER_PID log=$LAUNCHER_LOG
 check "the icon is in trayer" wait_for "[ \$(tray_icon_count) -gt 0 ]" 10
 check "standard error says it is an XEmbed icon" wait_for_log '^gamebox: tray: an XEmbed icon' 5 "$log"
+
+echo "--- 20 switches between the XEmbed icon and the item keep nothing"
+# A watcher with a host (tests/fixtures/fake_status_notifier_watcher.py, which reads the item as a
+# panel does) comes and goes; trayer stays, so the XEmbed icon docks again each time.
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
+# switch_tray N: the Nth round of a watcher coming (the item shown, the XEmbed icon out of trayer)
+# and going (the XEmbed icon back in trayer).
+switch_tray() {
+  e2e_spawn "watcher-$1" /usr/bin/python3 "$here/../fixtures/fake_status_notifier_watcher.py"
+  local watcher=$E2E_LAST_PID
+  wait_for "grep -q '^SHOWN ' '$E2E_TMP/watcher-$1.log'" 10 &&
+    wait_for "[ \$(grep -c '^gamebox: tray: a StatusNotifierItem' '$log') -ge $1 ] && [ \$(tray_icon_count) = 0 ]" 10 ||
+    { e2e_stop "$watcher"; return 1; }
+  e2e_stop "$watcher"
+  wait_for "[ \$(grep -c '^gamebox: tray: an XEmbed icon' '$log') -gt $1 ] && [ \$(tray_icon_count) -gt 0 ]" 10
+}
+switches_ok=1
+switch_tray 1 || switches_ok=0  # the first switch makes what every later one reuses
+rss_before=$(rss_kib)
+for round in $(seq 2 21); do switch_tray "$round" || { switches_ok=0; break; }; done
+rss_after=$(rss_kib)
+e2e_log "RSS before the 20 switches ${rss_before} KiB, after ${rss_after} KiB"
+check "the icon moved to the item and back 20 times" equals 1 "$switches_ok"
+# A leak of the size once seen (46 MB after one switch) breaks this bound many times over.
+check "the program grew by less than 16 MiB over the 20 switches" \
+  eval '[ -n "$rss_before" ] && [ -n "$rss_after" ] && (( rss_after - rss_before < 16 * 1024 ))'
+
 if open_tray_menu "$pid"; then
   pick_tray_menu_item 2
   check "its menu's 退出游戏盒子 ends the program with exit code 0" \

@@ -4,7 +4,8 @@
 #   wine_init 60            # display :60, prefix and home under a temp folder
 #   start_lookup            # the lookup fixture; LOOKUP_PORT, LOOKUP_LOG
 #   start_program NAME.exe  # the program under that file name inside the prefix
-# WINE_E2E_KEEP=1 keeps the temp folder (logs, screenshots) and prints where it is.
+# WINE_E2E_KEEP=1 keeps the temp folder (logs, screenshots) and prints where it is;
+# WINE_E2E_SCREEN=WxH gives the display another size than 1280x1024.
 
 WINE_E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 W_TMP=""
@@ -78,7 +79,7 @@ wine_init() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$WINEPREFIX" "$HOME/Desktop"
   export DISPLAY=":$1"
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$W_TMP/xvfb.log" 2>&1 &
+  Xvfb "$DISPLAY" -screen 0 "${WINE_E2E_SCREEN:-1280x1024}x24" -nolisten tcp >"$W_TMP/xvfb.log" 2>&1 &
   W_PIDS+=($!)
   wait_until 10 xdpyinfo -display "$DISPLAY" || w_fail "Xvfb $DISPLAY did not start"
   openbox >"$W_TMP/openbox.log" 2>&1 &

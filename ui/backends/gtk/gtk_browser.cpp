@@ -21,6 +21,11 @@
 // - BrowserTitleChanged: notify::title.
 // - BrowserProcessEnded: `web-process-terminated` for a crash or the memory limit; an
 //   end the program asked for (TERMINATED_BY_API) is not announced.
+// - BrowserDialog: `script-dialog`, always handled: the engine's own sheet never shows.
+// - BrowserFullScreen: `enter-fullscreen` / `leave-fullscreen`, always handled, so that the
+//   engine never changes the window itself; a refused request ends the element's full screen.
+// - BrowserDownloaded: `download-started` of the shared context, for this view's downloads
+//   (gtk_browser_page.cpp saves them).
 #include "ui/backends/gtk/gtk_browser.h"
 
 #include <webkit2/webkit2.h>
@@ -175,12 +180,12 @@ class Browser final : public WebKitBrowser {
       webgl_applied_ = true;
       ArmWebGLWatch();
     }
-    // The program's views share one page process: a game window's page then starts
-    // without waiting for a process of its own, and the hidden lobby costs less.
     // Game music starts with the page, as in a browser's app window; the boss key's mute
     // silences it with the rest of the system.
     g_autoptr(WebKitWebsitePolicies) policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    // The program's views share one page process: a game window's page then starts
+    // without waiting for a process of its own, and the hidden lobby costs less.
     WebKitWebView* created;
     if (WebKitWebView* related = engine_.RelatedView()) {
       created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",

@@ -2,6 +2,7 @@
 // whichever window has the focus, and that window does not get it.
 
 #include <algorithm>
+#include <set>
 
 #include "ui/backends/gtk/gtk_internal.h"
 
@@ -41,13 +42,23 @@ Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 }  // namespace
 
-HotkeyGrabs& HotkeyGrabs::Instance() {
-  static HotkeyGrabs grabs;
-  return grabs;
+HotkeyGrabs::~HotkeyGrabs() {
+  for (const guint source : std::set<guint>(press_sources_)) g_source_remove(source);
+  portal_.reset();
+  for (const Grab& g : grabs_) Ungrab(g);
+  if (filter_installed_) gdk_window_remove_filter(gdk_get_default_root_window(), &HotkeyGrabs::Filter, this);
+}
+
+PortalShortcuts* HotkeyGrabs::Portal() {
+  if (!portal_looked_for_) {
+    portal_looked_for_ = true;
+    portal_ = PortalShortcuts::ForSession(*this);
+  }
+  return portal_ && !portal_->failed() ? portal_.get() : nullptr;
 }
 
 bool HotkeyGrabs::Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) return portal->Add(owner, id, modifiers, virtual_key);
+  if (PortalShortcuts* portal = Portal()) return portal->Add(owner, id, modifiers, virtual_key);
   return RegisterX11(owner, id, modifiers, virtual_key);
 }
 
@@ -91,7 +102,7 @@ void HotkeyGrabs::Ungrab(const Grab& grab) {
 }
 
 void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->Remove(owner, id);
+  if (PortalShortcuts* portal = Portal()) portal->Remove(owner, id);
   auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.owner == owner && g.id == id; });
   if (it == grabs_.end()) return;
   Ungrab(*it);
@@ -99,7 +110,7 @@ void HotkeyGrabs::Unregister(GtkNativeWindow* owner, int id) {
 }
 
 void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
-  if (PortalShortcuts* portal = PortalShortcuts::ForSession()) portal->RemoveAll(owner);
+  if (PortalShortcuts* portal = Portal()) portal->RemoveAll(owner);
   for (auto it = grabs_.begin(); it != grabs_.end();) {
     if (it->owner == owner) {
       Ungrab(*it);
@@ -110,6 +121,35 @@ void HotkeyGrabs::UnregisterAll(GtkNativeWindow* owner) {
   }
 }
 
+void HotkeyGrabs::DeliverSoon(GtkNativeWindow* owner, int id) {
+  struct Press {
+    HotkeyGrabs* grabs;
+    GtkNativeWindow* owner;
+    int id;
+    guint source = 0;
+  };
+  auto* press = new Press{this, owner, id};
+  press->source = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        const auto* press = static_cast<Press*>(data);
+        HotkeyGrabs* grabs = press->grabs;
+        const bool held =
+            std::any_of(grabs->grabs_.begin(), grabs->grabs_.end(),
+                        [press](const Grab& g) { return g.owner == press->owner && g.id == press->id; }) ||
+            (grabs->portal_ && grabs->portal_->Holds(press->owner, press->id));
+        if (held) press->owner->events().HotkeyPressed(press->id);
+        return G_SOURCE_REMOVE;
+      },
+      press,
+      [](gpointer data) {
+        auto* press = static_cast<Press*>(data);
+        press->grabs->press_sources_.erase(press->source);
+        delete press;
+      });
+  press_sources_.insert(press->source);
+}
+
 GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   auto* grabs = static_cast<HotkeyGrabs*>(self);
   const auto* e = static_cast<const XEvent*>(xevent);
@@ -117,27 +157,7 @@ GdkFilterReturn HotkeyGrabs::Filter(GdkXEvent* xevent, GdkEvent*, gpointer self)
   const unsigned state = e->xkey.state & kRelevantMasks;
   for (const Grab& g : grabs->grabs_) {
     if (static_cast<int>(e->xkey.keycode) != g.keycode || state != g.modifiers) continue;
-    if (e->type == KeyPress) {
-      // The handler may open message boxes: run it from the loop, not from inside
-      // the display's event reading. It runs before any other event.
-      struct Press {
-        GtkNativeWindow* owner;
-        int id;
-      };
-      g_idle_add_full(
-          G_PRIORITY_HIGH,
-          [](gpointer data) -> gboolean {
-            const auto* press = static_cast<Press*>(data);
-            // Only while the grab still exists: a released key delivers nothing.
-            for (const Grab& live : Instance().grabs_)
-              if (live.owner == press->owner && live.id == press->id) {
-                press->owner->events().HotkeyPressed(press->id);
-                break;
-              }
-            return G_SOURCE_REMOVE;
-          },
-          new Press{g.owner, g.id}, [](gpointer data) { delete static_cast<Press*>(data); });
-    }
+    if (e->type == KeyPress) grabs->DeliverSoon(g.owner, g.id);
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;

@@ -110,42 +110,28 @@ GObjectPtr<PangoLayout> LabelLayout(GtkWidget* widget, const ControlTemplate& la
 // One diagnostic line on stderr when GAMEBOX_LOG=1.
 void HotkeyDiagnostic(const char* line);
 
-// System-wide hotkeys: passive key grabs on the root window, shared by the windows;
-// in a Wayland session with the global-shortcuts portal, the portal's shortcuts.
-class HotkeyGrabs {
- public:
-  static HotkeyGrabs& Instance();
-  // False when the key cannot be named or is taken (by us or another client).
-  bool Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
-  bool RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
-  void Unregister(GtkNativeWindow* owner, int id);
-  void UnregisterAll(GtkNativeWindow* owner);
-
- private:
-  struct Grab {
-    GtkNativeWindow* owner;
-    int id;
-    int keycode;
-    unsigned modifiers;  // X modifier mask
-  };
-  static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
-  static void Ungrab(const Grab& grab);
-  std::vector<Grab> grabs_;
-  bool filter_installed_ = false;
-};
+class HotkeyGrabs;
 
 // The hotkeys bound through org.freedesktop.portal.GlobalShortcuts (see
 // gtk_hotkeys_portal.cpp). Keys are named by their combination ("f11", "ctrl-f11")
 // and bound together once per session; a press reaches the window that registered it.
 class PortalShortcuts {
  public:
-  // The portal when the session is Wayland and the desktop offers it, and it has not
-  // failed; null otherwise (the X11 grabs then take the keys).
-  static PortalShortcuts* ForSession();
+  // The portal when the session is Wayland and the desktop offers it; null otherwise
+  // (the X11 grabs then take the keys). Presses go out through `hotkeys`, and keys it
+  // fails to bind go to its grabs.
+  static std::unique_ptr<PortalShortcuts> ForSession(HotkeyGrabs& hotkeys);
+  ~PortalShortcuts();  // closes the session and leaves the bus
+  PortalShortcuts(const PortalShortcuts&) = delete;
+  PortalShortcuts& operator=(const PortalShortcuts&) = delete;
+
+  // True once the portal has handed its keys to the grabs, for good.
+  bool failed() const { return failed_; }
   // False when the key cannot be named or is registered already.
   bool Add(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
   void Remove(GtkNativeWindow* owner, int id);
   void RemoveAll(GtkNativeWindow* owner);
+  bool Holds(const GtkNativeWindow* owner, int id) const;
 
  private:
   struct Binding {
@@ -153,11 +139,15 @@ class PortalShortcuts {
     int id, modifiers, virtual_key;
     std::string shortcut, trigger;
   };
-  explicit PortalShortcuts(GDBusConnection* bus);
+  PortalShortcuts(GObjectPtr<GDBusConnection> bus, HotkeyGrabs& hotkeys);
   static gboolean BindSoon(gpointer self);
   void Bind();
   void BindAll();
+  void CloseSession();
+  GVariant* ShortcutList() const;  // the keys as the portal takes them, a floating a(sa{sv})
   void EndResponse();
+  // Ends the wait for a request's Response; its results when the request succeeded, else null.
+  GVariant* TakeResponse(GVariant* parameters);
   void FallBack(const char* why);
   std::string NextToken();
   guint AwaitResponse(const std::string& token, GDBusSignalCallback callback);
@@ -169,17 +159,58 @@ class PortalShortcuts {
   static void OnActivated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                           GVariant* parameters, gpointer self);
 
-  GDBusConnection* bus_;
+  GObjectPtr<GDBusConnection> bus_;
+  GObjectPtr<GCancellable> cancellable_;  // the calls in flight, cancelled when the portal goes
+  HotkeyGrabs& hotkeys_;
   std::string sender_;   // our unique name as request objects spell it
   std::string session_;  // the session's object path; empty before one exists
   std::vector<Binding> bindings_;
   std::set<std::string> bound_, pending_;  // shortcuts the session holds / is asked for
+  guint activated_subscription_ = 0;
   guint bind_source_ = 0;
   guint response_subscription_ = 0;
   guint answer_timeout_ = 0;
   int token_serial_ = 0;
   bool busy_ = false;
   bool failed_ = false;
+};
+
+// System-wide hotkeys, owned by the backend and shared by its windows: passive key grabs
+// on the root window; in a Wayland session with the global-shortcuts portal, the
+// portal's shortcuts.
+class HotkeyGrabs {
+ public:
+  HotkeyGrabs() = default;
+  ~HotkeyGrabs();  // gives back every grab and leaves the portal
+  HotkeyGrabs(const HotkeyGrabs&) = delete;
+  HotkeyGrabs& operator=(const HotkeyGrabs&) = delete;
+
+  // False when the key cannot be named or is taken (by us or another client).
+  bool Register(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  bool RegisterX11(GtkNativeWindow* owner, int id, int modifiers, int virtual_key);
+  void Unregister(GtkNativeWindow* owner, int id);
+  void UnregisterAll(GtkNativeWindow* owner);
+  // Hands a press of `owner`'s key `id` to the loop. The handler may open message boxes,
+  // so it runs from the loop, not from inside the display's event reading or a bus
+  // signal, before any other event; a key given back meanwhile delivers nothing.
+  void DeliverSoon(GtkNativeWindow* owner, int id);
+
+ private:
+  struct Grab {
+    GtkNativeWindow* owner;
+    int id;
+    int keycode;
+    unsigned modifiers;  // X modifier mask
+  };
+  // The session's portal, looked for at the first key; null while the grabs take the keys.
+  PortalShortcuts* Portal();
+  static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+  static void Ungrab(const Grab& grab);
+  std::vector<Grab> grabs_;
+  bool filter_installed_ = false;
+  std::unique_ptr<PortalShortcuts> portal_;
+  bool portal_looked_for_ = false;
+  std::set<guint> press_sources_;  // presses handed to the loop and not yet delivered
 };
 
 // One control of a window and what the backend keeps for it.
@@ -345,6 +376,7 @@ class GtkBackend final : public WindowBackend {
   void Unregister(GtkNativeWindow* window);
   bool Owns(const GtkNativeWindow* window) const;
   PageEngine& page_engine() { return page_engine_; }
+  HotkeyGrabs& hotkeys() { return hotkeys_; }
 
  private:
   GtkWindow* MessageBoxOwner() const;
@@ -355,6 +387,7 @@ class GtkBackend final : public WindowBackend {
   std::vector<GtkWidget*> open_boxes_;     // the message boxes waiting for an answer, innermost last
   bool quit_requested_ = false;
   PageEngine page_engine_;
+  HotkeyGrabs hotkeys_;
 };
 
 }  // namespace gamebox::ui::gtk

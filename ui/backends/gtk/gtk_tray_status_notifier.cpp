@@ -77,13 +77,13 @@ GVariant* PixmapsVariant(const std::vector<IconPixmap>& pixmaps) {
 
 // The session bus when the session has one: an address in the environment or the bus socket
 // in the runtime folder. A bus started on demand for this process alone would hold no panel.
-GDBusConnection* SessionBus() {
+GObjectPtr<GDBusConnection> SessionBus() {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) {
     g_autofree gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
     if (!g_file_test(socket, G_FILE_TEST_EXISTS)) return nullptr;
   }
-  return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  return Adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
 }
 
 int NextItemSerial() {
@@ -131,10 +131,10 @@ std::vector<IconPixmap> IconPixmapsFromIco(std::span<const std::uint8_t> ico_fil
 }
 
 bool StatusNotifierHostRegistered() {
-  g_autoptr(GDBusConnection) bus = SessionBus();
+  const GObjectPtr<GDBusConnection> bus = SessionBus();
   if (!bus) return false;
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-      bus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+      bus.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, nullptr, nullptr);
   if (!reply) return false;
@@ -147,61 +147,60 @@ bool StatusNotifierHostRegistered() {
 
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(Handlers handlers,
                                                                const std::vector<std::string>& menu_items_utf8) {
-  GDBusConnection* bus = SessionBus();
+  GObjectPtr<GDBusConnection> bus = SessionBus();
   if (!bus) return nullptr;
-  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(handlers)));
+  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(std::move(bus), std::move(handlers)));
   if (!item->object_id_) return nullptr;
   item->ExportMenu(menu_items_utf8);
   // A panel that is already there shows the item from the start: no XEmbed icon meanwhile.
   if (StatusNotifierHostRegistered()) item->watcher_present_ = item->host_registered_ = item->registering_ = true;
-  item->own_id_ = g_bus_own_name_on_connection(bus, item->bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+  GDBusConnection* connection = item->bus_.get();
+  item->own_id_ = g_bus_own_name_on_connection(connection, item->bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                                                OnNameAcquired, OnNameLost, item.get(), nullptr);
   item->signal_id_ =
-      g_dbus_connection_signal_subscribe(bus, kWatcherName, kWatcherInterface, nullptr, kWatcherPath, nullptr,
+      g_dbus_connection_signal_subscribe(connection, kWatcherName, kWatcherInterface, nullptr, kWatcherPath, nullptr,
                                          G_DBUS_SIGNAL_FLAGS_NONE, OnWatcherSignal, item.get(), nullptr);
-  item->watch_id_ = g_bus_watch_name_on_connection(bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, OnWatcherAppeared,
-                                                   OnWatcherVanished, item.get(), nullptr);
+  item->watch_id_ = g_bus_watch_name_on_connection(connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                   OnWatcherAppeared, OnWatcherVanished, item.get(), nullptr);
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, Handlers handlers)
-    : bus_(bus),
+StatusNotifierItem::StatusNotifierItem(GObjectPtr<GDBusConnection> bus, Handlers handlers)
+    : bus_(std::move(bus)),
       handlers_(std::move(handlers)),
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(NextItemSerial())),
       menu_path_("/"),
-      cancellable_(g_cancellable_new()) {
+      cancellable_(Adopt(g_cancellable_new())) {
   static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
   if (GDBusInterfaceInfo* info = ItemInterfaceInfo()) {
-    object_id_ = g_dbus_connection_register_object(bus_, kItemPath, info, &vtable, this, nullptr, nullptr);
+    object_id_ = g_dbus_connection_register_object(bus_.get(), kItemPath, info, &vtable, this, nullptr, nullptr);
   }
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  g_cancellable_cancel(cancellable_);
-  g_object_unref(cancellable_);
+  g_cancellable_cancel(cancellable_.get());
   if (deferred_source_) g_source_remove(deferred_source_);
   if (watch_id_) g_bus_unwatch_name(watch_id_);
-  if (signal_id_) g_dbus_connection_signal_unsubscribe(bus_, signal_id_);
+  if (signal_id_) g_dbus_connection_signal_unsubscribe(bus_.get(), signal_id_);
   if (own_id_) g_bus_unown_name(own_id_);  // the watcher drops the item when its name goes
-  if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
-  if (menu_server_) g_object_unref(menu_server_);  // takes its object off the bus
+  if (object_id_) g_dbus_connection_unregister_object(bus_.get(), object_id_);
+  menu_server_.reset();  // takes its object off the bus
   if (menu_root_) {
     // Whoever else may still hold an item reaches this item no more.
-    for (GList* child = dbusmenu_menuitem_get_children(menu_root_); child; child = child->next) {
+    for (GList* child = dbusmenu_menuitem_get_children(menu_root_.get()); child; child = child->next) {
       g_signal_handlers_disconnect_by_data(child->data, this);
     }
-    g_object_unref(menu_root_);
   }
   // The process may end right after this: the release of the name goes out first.
-  g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
-  g_object_unref(bus_);
+  g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
 }
 
 void StatusNotifierItem::ExportMenu(const std::vector<std::string>& items_utf8) {
   if (items_utf8.empty()) return;
-  menu_root_ = dbusmenu_menuitem_new();
+  menu_root_ = Adopt(dbusmenu_menuitem_new());
   for (std::size_t i = 0; i < items_utf8.size(); ++i) {
-    DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+    const GObjectPtr<DbusmenuMenuitem> held = Adopt(dbusmenu_menuitem_new());  // until the root holds it
+    DbusmenuMenuitem* item = held.get();
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, items_utf8[i].c_str());
     g_object_set_data(G_OBJECT(item), "gamebox-index", GINT_TO_POINTER(static_cast<int>(i)));
     g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
@@ -213,11 +212,10 @@ void StatusNotifierItem::ExportMenu(const std::vector<std::string>& items_utf8) 
                        });
                      }),
                      this);
-    dbusmenu_menuitem_child_append(menu_root_, item);
-    g_object_unref(item);  // the root holds it
+    dbusmenu_menuitem_child_append(menu_root_.get(), item);
   }
-  menu_server_ = dbusmenu_server_new(kMenuPath);
-  dbusmenu_server_set_root(menu_server_, menu_root_);
+  menu_server_ = Adopt(dbusmenu_server_new(kMenuPath));
+  dbusmenu_server_set_root(menu_server_.get(), menu_root_.get());
   menu_path_ = kMenuPath;
 }
 
@@ -233,7 +231,7 @@ void StatusNotifierItem::Set(std::span<const std::uint8_t> ico_file, const std::
 }
 
 void StatusNotifierItem::Emit(const char* signal) {
-  g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kItemInterface, signal, nullptr, nullptr);
+  g_dbus_connection_emit_signal(bus_.get(), nullptr, kItemPath, kItemInterface, signal, nullptr, nullptr);
 }
 
 GVariant* StatusNotifierItem::Property(const char* name) const {
@@ -306,9 +304,9 @@ void StatusNotifierItem::RegisterWithWatcher() {
   if (!name_acquired_ || !watcher_present_) return;
   const bool was_shown = ShownByHost();
   registering_ = true;
-  g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
                          g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                         kBusTimeoutMs, cancellable_, OnRegistered, this);
+                         kBusTimeoutMs, cancellable_.get(), OnRegistered, this);
   AfterStateChange(was_shown);
 }
 
@@ -325,9 +323,9 @@ void StatusNotifierItem::OnRegistered(GObject* source, GAsyncResult* result, gpo
 }
 
 void StatusNotifierItem::AskHostRegistered() {
-  g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+  g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
                          g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, cancellable_,
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, cancellable_.get(),
                          OnHostAnswer, this);
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/backends/gtk/gobject_ptr.h"
+
 namespace gamebox::ui::gtk {
 
 // One picture of an item's icon: `argb` holds width × height pixels, each as A, R, G, B
@@ -61,7 +63,7 @@ class StatusNotifierItem {
   bool ShownByHost() const { return watcher_present_ && host_registered_ && (registered_ || registering_); }
 
  private:
-  StatusNotifierItem(GDBusConnection* bus, Handlers handlers);
+  StatusNotifierItem(GObjectPtr<GDBusConnection> bus, Handlers handlers);
   void ExportMenu(const std::vector<std::string>& items_utf8);
   void RegisterWithWatcher();
   void AskHostRegistered();
@@ -84,21 +86,21 @@ class StatusNotifierItem {
   static void OnHostAnswer(GObject* source, GAsyncResult* result, gpointer self);
   static gboolean RunDeferred(gpointer self);
 
-  GDBusConnection* bus_;
+  GObjectPtr<GDBusConnection> bus_;
   Handlers handlers_;
   std::string bus_name_;
   std::string menu_path_;  // "/" when there is no menu
   std::string title_utf8_;
   std::vector<IconPixmap> pixmaps_;
-  GCancellable* cancellable_;
+  GObjectPtr<GCancellable> cancellable_;
   guint object_id_ = 0;
   guint own_id_ = 0;
   guint watch_id_ = 0;
   guint signal_id_ = 0;
   guint deferred_source_ = 0;
   std::deque<std::function<void()>> deferred_;
-  DbusmenuServer* menu_server_ = nullptr;
-  DbusmenuMenuitem* menu_root_ = nullptr;
+  GObjectPtr<DbusmenuMenuitem> menu_root_;
+  GObjectPtr<DbusmenuServer> menu_server_;  // released before the root it serves
   bool name_acquired_ = false;
   bool watcher_present_ = false;
   bool host_registered_ = false;

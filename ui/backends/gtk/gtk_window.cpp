@@ -313,7 +313,7 @@ GtkNativeWindow::~GtkNativeWindow() {
   destroying_ = true;
   if (recheck_source_) g_source_remove(recheck_source_);
   if (refit_source_) g_source_remove(refit_source_);
-  HotkeyGrabs::Instance().UnregisterAll(this);
+  backend_.hotkeys().UnregisterAll(this);
   RemoveTray();
   backend_.Unregister(this);
   for (auto& c : controls_) {
@@ -829,9 +829,9 @@ BrowserView* GtkNativeWindow::Browser(std::string_view control) {
 }
 
 bool GtkNativeWindow::RegisterHotkey(int id, int modifiers, int virtual_key) {
-  return HotkeyGrabs::Instance().Register(this, id, modifiers, virtual_key);
+  return backend_.hotkeys().Register(this, id, modifiers, virtual_key);
 }
 
-void GtkNativeWindow::UnregisterHotkey(int id) { HotkeyGrabs::Instance().Unregister(this, id); }
+void GtkNativeWindow::UnregisterHotkey(int id) { backend_.hotkeys().Unregister(this, id); }
 
 }  // namespace gamebox::ui::gtk

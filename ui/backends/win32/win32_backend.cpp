@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/diagnostics.h"
+#include "ui/backends/win32/dpi_scaling.h"
 #include "ui/backends/win32/win32_internal.h"
 #include "ui/resources/resources.h"
 
@@ -86,12 +88,31 @@ std::unique_ptr<NativeWindow> Win32Backend::CreateWindow(const WindowTemplate& t
   return window;
 }
 
-std::shared_ptr<Picture> Win32Backend::PictureFor(ImageId id) {
+std::shared_ptr<Picture> Win32Backend::PictureFor(ImageId id, int dpi, Size drawn) {
   if (id == ImageId::None) return nullptr;
-  auto it = pictures_.find(id);
+  const auto key = std::make_tuple(id, dpi, drawn.width, drawn.height);
+  auto it = pictures_.find(key);
   if (it != pictures_.end()) return it->second;
-  std::shared_ptr<Picture> picture = DecodePicture(ImageBytes(id));
-  pictures_[id] = picture;
+  int set = PictureSetFor(dpi);
+  std::unique_ptr<Picture> decoded = set == 2 ? DecodePicture(ImageBytesAtTwice(id)) : nullptr;
+  if (!decoded) {
+    set = 1;
+    decoded = DecodePicture(ImageBytes(id));
+  }
+  std::shared_ptr<Picture> picture;
+  if (decoded) {
+    const Size natural = PictureSizeAt(Size{decoded->width, decoded->height}, set, dpi);
+    const Size size = drawn.width > 0 && drawn.height > 0 ? drawn : natural;
+    if (size.width == decoded->width && size.height == decoded->height) {
+      picture = std::move(decoded);
+    } else if (std::unique_ptr<Picture> scaled = ScalePicture(*decoded, size.width, size.height)) {
+      picture = std::move(scaled);
+    } else {
+      platform::Diagnose("a picture could not be scaled for the screen; it is drawn as it is");
+      picture = std::move(decoded);
+    }
+  }
+  pictures_[key] = picture;
   return picture;
 }
 

@@ -78,17 +78,18 @@ void Win32Window::CreateControl(Control& c, HWND parent, int id) {
   const DWORD visible = t.visible ? WS_VISIBLE : 0;
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | visible;
   auto* menu_id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+  const Rect r = ToPhysical(c.rect, dpi_);
   switch (t.kind) {
     case ControlKind::Volume: return;  // no window: the mixer binding lives in the core
     case ControlKind::PushButton:
       c.hwnd = CreateWindowExW(0, L"BUTTON", Utf8ToWide(t.text_utf8).c_str(),
-                               child | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, t.rect.left,
-                               t.rect.top, t.rect.width, t.rect.height, parent, menu_id, backend_.instance(), nullptr);
-      SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+                               child | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, r.left,
+                               r.top, r.width, r.height, parent, menu_id, backend_.instance(), nullptr);
+      SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
       return;
     case ControlKind::Browser: {
-      c.hwnd = CreateWindowExW(0, kBrowserClass, L"", child | WS_CLIPCHILDREN | WS_TABSTOP, t.rect.left, t.rect.top,
-                               t.rect.width, t.rect.height, parent, menu_id, backend_.instance(), nullptr);
+      c.hwnd = CreateWindowExW(0, kBrowserClass, L"", child | WS_CLIPCHILDREN | WS_TABSTOP, r.left, r.top, r.width,
+                               r.height, parent, menu_id, backend_.instance(), nullptr);
       SetWindowLongPtrW(c.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&c));
       c.browser = WebBrowserHost::Create(c.hwnd, events_, t.name);
       if (c.browser) backend_.AddBrowser(c.browser.get());
@@ -96,20 +97,25 @@ void Win32Window::CreateControl(Control& c, HWND parent, int id) {
     }
     default: break;
   }
-  c.hwnd = CreateWindowExW(0, kControlClass, L"", child, t.rect.left, t.rect.top, t.rect.width, t.rect.height, parent,
-                           menu_id, backend_.instance(), nullptr);
+  c.hwnd = CreateWindowExW(0, kControlClass, L"", child, r.left, r.top, r.width, r.height, parent, menu_id,
+                           backend_.instance(), nullptr);
   SetWindowLongPtrW(c.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&c));
-  c.pictures[0] = backend_.PictureFor(t.picture);
-  c.pictures[1] = backend_.PictureFor(t.hover);
-  c.pictures[2] = backend_.PictureFor(t.pressed);
-  c.pictures[3] = backend_.PictureFor(t.disabled);
+  LoadPictures(c);
+}
+
+void Win32Window::LoadPictures(Control& c) {
+  const ControlTemplate& t = *c.tmpl;
+  if (!c.hwnd || (t.kind != ControlKind::PictureBox && t.kind != ControlKind::PictureButton)) return;
+  // A stretched picture is made at its box's size, so that no stretch of the system's draws it.
+  const Rect r = ToPhysical(c.rect, dpi_);
+  const Size drawn = t.stretch ? Size{r.width, r.height} : Size{};
+  c.pictures[0] = backend_.PictureFor(t.picture, dpi_, drawn);
+  c.pictures[1] = backend_.PictureFor(t.hover, dpi_, drawn);
+  c.pictures[2] = backend_.PictureFor(t.pressed, dpi_, drawn);
+  c.pictures[3] = backend_.PictureFor(t.disabled, dpi_, drawn);
+  c.animation.reset();
   if (t.kind == ControlKind::PictureBox && t.animate && c.pictures[0] && c.pictures[0]->frames.size() > 1) {
     c.animation = std::make_unique<Animation>(c.hwnd, c.pictures[0], ToColorRef(t.background), t.stretch);
-  }
-  if (t.kind == ControlKind::Label && !t.font.family_utf8.empty()) {
-    c.own_font = CreateFontW(t.font.height > 0 ? -t.font.height : 0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(t.font.family_utf8).c_str());
   }
 }
 
@@ -152,7 +158,7 @@ void Win32Window::PaintControl(Control& c, HDC target) {
     case ControlKind::Hyperlink: {
       FillColor(dc, area, ToColorRef(t.background));
       const std::wstring text = platform::GbkToWide(HyperlinkText(c.link_caption, c.link_address));
-      HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      HGDIOBJ old = SelectObject(dc, GuiFont());
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, ToColorRef(c.link.TextColor()));
       DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
@@ -163,7 +169,7 @@ void Win32Window::PaintControl(Control& c, HDC target) {
     case ControlKind::Label: {
       FillColor(dc, area, ToColorRef(t.background));
       const std::wstring text = Utf8ToWide(t.text_utf8);
-      HGDIOBJ old = SelectObject(dc, c.own_font ? static_cast<HGDIOBJ>(c.own_font) : GetStockObject(DEFAULT_GUI_FONT));
+      HGDIOBJ old = SelectObject(dc, c.own_font ? c.own_font : GuiFont());
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, ToColorRef(t.text_color));
       DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,

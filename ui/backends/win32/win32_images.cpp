@@ -123,6 +123,45 @@ std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file) {
   return picture;
 }
 
+std::unique_ptr<Picture> ScalePicture(const Picture& picture, int width, int height) {
+  if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return nullptr;
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              factory.PutVoid()))) {
+    return nullptr;
+  }
+  auto scaled = std::make_unique<Picture>();
+  scaled->width = width;
+  scaled->height = height;
+  scaled->repeats = picture.repeats;
+  const UINT source_stride = static_cast<UINT>(picture.width) * 4;
+  const UINT source_size = source_stride * static_cast<UINT>(picture.height);
+  for (const Picture::Frame& frame : picture.frames) {
+    DIBSECTION section{};
+    if (GetObjectW(frame.bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits) return nullptr;
+    ComPtr<IWICBitmap> source;
+    ComPtr<IWICBitmapScaler> scaler;
+    if (FAILED(factory->CreateBitmapFromMemory(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height),
+                                               GUID_WICPixelFormat32bppPBGRA, source_stride, source_size,
+                                               static_cast<BYTE*>(section.dsBm.bmBits), source.Put())) ||
+        FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
+        FAILED(scaler->Initialize(source.get(), static_cast<UINT>(width), static_cast<UINT>(height),
+                                  WICBitmapInterpolationModeFant))) {
+      return nullptr;
+    }
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateCanvas(width, height, &bits);
+    if (!bitmap) return nullptr;
+    scaled->frames.push_back({bitmap, frame.delay_ms});
+    const UINT stride = static_cast<UINT>(width) * 4;
+    if (FAILED(scaler->CopyPixels(nullptr, stride, stride * static_cast<UINT>(height), static_cast<BYTE*>(bits)))) {
+      return nullptr;
+    }
+  }
+  if (scaled->frames.empty()) return nullptr;
+  return scaled;
+}
+
 void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height, bool stretch) {
   if (picture.frames.empty()) return;
   HBITMAP bitmap = picture.frames[frame % picture.frames.size()].bitmap;

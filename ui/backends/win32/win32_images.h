@@ -33,6 +33,11 @@ class Picture {
 // Decodes a BMP, JPEG, GIF (all frames) or ICO file; null when it cannot be read.
 std::unique_ptr<Picture> DecodePicture(std::span<const std::uint8_t> file);
 
+// The picture at `width` × `height` pixels, every frame resampled with the imaging
+// component's Fant filter (an area average going down, smooth going up); null when it
+// cannot be made.
+std::unique_ptr<Picture> ScalePicture(const Picture& picture, int width, int height);
+
 // Draws a frame at (x, y) at its natural size or stretched to `width` × `height`.
 void DrawFrame(HDC dc, const Picture& picture, std::size_t frame, int x, int y, int width, int height, bool stretch);
 

@@ -18,12 +18,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/win32/undef_windows_macros.h"
 
 #include "platform/codepage.h"
+#include "ui/backends/win32/dpi_scaling.h"
 #include "ui/backends/win32/win32_browser.h"
+#include "ui/backends/win32/win32_dpi.h"
 #include "ui/backends/win32/win32_images.h"
 #include "ui/controls/hyperlink_state.h"
 #include "ui/controls/picture_button_state.h"
@@ -103,20 +106,27 @@ class Win32Backend final : public WindowBackend {
   ~Win32Backend() override;
 
   std::unique_ptr<NativeWindow> CreateWindow(const WindowTemplate& tmpl, Rect rect, WindowEvents& events) override;
-  Size ScreenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+  // The screen's geometry in logical pixels, at the system's dpi (the primary screen's).
+  Size ScreenSize() override {
+    const Rect screen =
+        ToLogical(Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, dpi_.ForSystem());
+    return {screen.width, screen.height};
+  }
   Rect WorkArea(const Rect& around) override {
     // The monitor that holds most of the rectangle; the taskbar is left out of rcWork.
-    const RECT r{around.left, around.top, around.left + around.width, around.top + around.height};
+    const Rect physical = ToPhysical(around, dpi_.ForSystem());
+    const RECT r{physical.left, physical.top, physical.left + physical.width, physical.top + physical.height};
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &info)) return {};
-    return {info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
-            info.rcWork.bottom - info.rcWork.top};
+    return ToLogical(Rect{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                          info.rcWork.bottom - info.rcWork.top},
+                     dpi_.ForSystem());
   }
   Point CursorPos() override {
     POINT p{};
     GetCursorPos(&p);
-    return {p.x, p.y};
+    return {ToLogical(static_cast<int>(p.x), dpi_.ForSystem()), ToLogical(static_cast<int>(p.y), dpi_.ForSystem())};
   }
   MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption, MessageBoxKind kind) override {
     const UINT flags =
@@ -151,7 +161,10 @@ class Win32Backend final : public WindowBackend {
   void ExitProcess(int code) override { ::ExitProcess(static_cast<UINT>(code)); }
 
   HINSTANCE instance() const { return instance_; }
-  std::shared_ptr<Picture> PictureFor(ImageId id);
+  const DpiFunctions& dpi() const { return dpi_; }
+  // An image at `dpi`: from the twice-size set from 150 % on, drawn at its logical size
+  // scaled, or at `drawn` physical pixels (a stretched picture box) when that is given.
+  std::shared_ptr<Picture> PictureFor(ImageId id, int dpi, Size drawn = {});
   void AddWindow(Win32Window* w) { windows_.insert(w); }
   void RemoveWindow(Win32Window* w) { windows_.erase(w); }
   Win32Window* WindowOf(HWND root) const;
@@ -167,12 +180,13 @@ class Win32Backend final : public WindowBackend {
   void Process(MSG& message);
 
   HINSTANCE instance_;
+  DpiFunctions dpi_;
   HWND messages_ = nullptr;
   bool quit_ = false;
   std::vector<HWND> hidden_boxes_;  // message boxes ShowMessageBoxes(false) took off the screen
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
-  std::map<ImageId, std::shared_ptr<Picture>> pictures_;
+  std::map<std::tuple<ImageId, int, int, int>, std::shared_ptr<Picture>> pictures_;  // id, dpi, drawn size
   std::set<Win32Window*> windows_;
   std::vector<WebBrowserHost*> browsers_;
 };
@@ -199,12 +213,9 @@ class Win32Window final : public NativeWindow {
     text.resize(static_cast<std::size_t>(std::max(got, 0)));
     return platform::WideToGbk(text);
   }
-  Rect GetRect() const override {
-    RECT r{};
-    GetWindowRect(hwnd_, &r);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  }
-  void Move(const Rect& rect) override { MoveWindow(hwnd_, rect.left, rect.top, rect.width, rect.height, TRUE); }
+  // In logical pixels: the client area scales with the window's dpi, the frame is the system's.
+  Rect GetRect() const override;
+  void Move(const Rect& rect) override;
   void Show(ShowCommand command) override {
     ::ShowWindow(hwnd_, ShowCommandCode(command));
     // Painted at once: the splash is shown right before the thread sleeps.
@@ -274,6 +285,16 @@ class Win32Window final : public NativeWindow {
   }
   void CreateControl(Control& c, HWND parent, int id);
   void StackControls();
+  // The window's frame at `dpi` for its current styles.
+  FrameInsets FrameAt(int dpi) const;
+  Rect PhysicalOuter(const Rect& logical) const;
+  // Fonts, pictures and control rectangles at the window's dpi (at creation and after a
+  // move to a screen of another scale).
+  void MakeFonts();
+  void LoadPictures(Control& c);
+  void LayOutControls();
+  void DpiChanged(int dpi, const RECT& suggested);
+  HFONT GuiFont() const { return gui_font_ ? gui_font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
   LRESULT HandleTopLevel(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleControl(Control& c, UINT message, WPARAM wparam, LPARAM lparam);
   void PaintWindowBackground(HDC dc);
@@ -286,6 +307,9 @@ class Win32Window final : public NativeWindow {
   const WindowTemplate& tmpl_;
   WindowEvents& events_;
   HWND hwnd_ = nullptr;
+  int dpi_ = kStandardDpi;
+  mutable ReportedRects reported_;  // GetRect's answers, for the moves that hand them back
+  HFONT gui_font_ = nullptr;        // the system's GUI font at the window's dpi
   bool creating_ = true;
   bool destroying_ = false;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -17,7 +17,8 @@ void Win32Window::SetTrayIcon(int id, std::span<const std::uint8_t> ico_file, co
   data.uID = static_cast<UINT>(id);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
-  data.hIcon = IconFromFile(ico_file, GetSystemMetrics(SM_CXSMICON));
+  // The notification area draws at the system's dpi, its icons at the small-icon size there.
+  data.hIcon = IconFromFile(ico_file, backend_.dpi().Metric(SM_CXSMICON, backend_.dpi().ForSystem()));
   const std::wstring wide_tip = platform::GbkToWide(tip);
   wcsncpy(data.szTip, wide_tip.c_str(), std::size(data.szTip) - 1);
   auto it = tray_icons_.find(id);
@@ -54,9 +55,9 @@ void Win32Window::TrackPopupMenu(std::string_view menu, Point at) {
     AppendMenuW(popup, MF_STRING, i + 1, Utf8ToWide(found->items_utf8[i]).c_str());
   }
   const std::string name = found->name;
-  const int chosen = static_cast<int>(
-      ::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y,
-                       0, hwnd_, nullptr));
+  const int chosen = static_cast<int>(::TrackPopupMenu(
+      popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+      ToPhysical(at.x, backend_.dpi().ForSystem()), ToPhysical(at.y, backend_.dpi().ForSystem()), 0, hwnd_, nullptr));
   DestroyMenu(popup);
   if (chosen > 0) events_.MenuItemChosen(name, chosen - 1);
 }
