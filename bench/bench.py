@@ -8,7 +8,7 @@ then rounds over the variants in alternating order, one warm-up round first. Eve
 fresh HOME and XDG folders. --cores all,2 measures every round on all CPUs and pinned to two.
 
     bench.py --exe build/gamebox.exe [--windows-exe EXE] [--before-exe EXE] [--runs 5] [--display 66] [--keep] [--out FILE] [--probe]
-             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]]
+             [--sprites | --no-sprites] [--sprite-runs 3] [--cores all|N[,...]] [--play [cubes,pacing,keys]] [--play-runs 3]
 
 Times come from the portal's access log: the lobby page reports ev=load and ev=firstframe (its
 second animation frame), a game page game-load-<id> and game-firstframe-<id>; the log stamps
@@ -789,6 +789,318 @@ def fmt_pct(v):
 
 # ---- sizes ---------------------------------------------------------------------------------
 
+# ---- play: a WebGL-only engine, frame pacing, key to frame ------------------------------------
+
+WEBGL_ENGINE_PACKAGE = "three@0.160.0"   # WebGL only: no canvas path
+WEBGL_ENGINE_FILE = os.path.join("node_modules", "three", "build", "three.module.js")
+CUBES_WARM_S = 1.5
+CUBES_COUNT_S = 5.0
+PACING_WARM_S = 1.5
+PACING_COUNT_S = 10.0
+KEY_PRESSES = 50
+KEY_GAP_S = 0.2          # between presses: well over a frame, so every press meets an idle page again
+
+# 300 lit cubes turning (three.js). The first frame is counted from the start of the first load of
+# the page (kept in sessionStorage across a reload) to the first frame's callback.
+CUBES_PAGE = r"""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Cubes</title>
+<style>html, body { margin: 0; background: #102030; overflow: hidden; }</style></head>
+<body data-game="cubes">
+<script>
+function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
+var firstOrigin = Number(sessionStorage.getItem('cubesOrigin')) || performance.timeOrigin;
+sessionStorage.setItem('cubesOrigin', String(firstOrigin));
+mark('cubes-load');
+window.addEventListener('error', function () { mark('cubes-error'); });
+</script>
+<script type="module">
+import * as THREE from '/games/webgl-engine.js';
+var WARM_MS = @WARM_MS@, COUNT_MS = @COUNT_MS@;
+var renderer = new THREE.WebGLRenderer({ antialias: false });
+renderer.setSize(800, 600);
+document.body.appendChild(renderer.domElement);
+var scene = new THREE.Scene();
+var camera = new THREE.PerspectiveCamera(60, 800 / 600, 0.1, 100);
+camera.position.set(0, 0, 22);
+scene.add(new THREE.AmbientLight(0x404040));
+var sun = new THREE.DirectionalLight(0xffffff, 1.2);
+sun.position.set(5, 8, 10);
+scene.add(sun);
+var geometry = new THREE.BoxGeometry(0.8, 0.8, 0.8), cubes = [];
+for (var i = 0; i < 300; i++) {
+  var cube = new THREE.Mesh(geometry, new THREE.MeshStandardMaterial({ color: new THREE.Color().setHSL(i / 300, 0.7, 0.5) }));
+  cube.position.set((i % 20) - 9.5, Math.floor(i / 20) - 7, (i % 3) - 1);
+  scene.add(cube);
+  cubes.push(cube);
+}
+var started = 0, counting = 0, frames = 0;
+renderer.setAnimationLoop(function (t) {
+  for (var i = 0; i < cubes.length; i++) { cubes[i].rotation.x = t / 900 + i; cubes[i].rotation.y = t / 1300 + i; }
+  renderer.render(scene, camera);
+  var now = performance.now();
+  if (!started) {
+    started = now;
+    mark('cubes-firstframe-' + (performance.timeOrigin + now - firstOrigin).toFixed(0));
+    return;
+  }
+  if (!counting && now - started >= WARM_MS) { counting = now; frames = 0; mark('cubes-start'); return; }
+  if (counting > 0 && ++frames && now - counting >= COUNT_MS) {
+    mark('cubes-fps-' + (frames * 1000 / (now - counting)).toFixed(1));
+    counting = -1;
+  }
+});
+</script>
+</body></html>
+"""
+
+# Appended to the sprite page (300 sprites, canvas 2D in both browsers) for the pacing scenario: the
+# intervals between requestAnimationFrame timestamps over PACING_COUNT_S.
+PACING_SCRIPT = r"""
+<script>
+(function () {
+  var times = [], begin = 0;
+  function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
+  function pct(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))]; }
+  function step(t) {
+    if (!begin) begin = t + @WARM_MS@;
+    if (t >= begin) times.push(t);
+    if (t - begin < @COUNT_MS@) { requestAnimationFrame(step); return; }
+    var gaps = [];
+    for (var i = 1; i < times.length; i++) gaps.push(times[i] - times[i - 1]);
+    gaps.sort(function (a, b) { return a - b; });
+    var long = gaps.filter(function (g) { return g > 25; }).length;
+    mark('pacing-p50-' + pct(gaps, 0.5).toFixed(1) + '-p95-' + pct(gaps, 0.95).toFixed(1) + '-p99-' +
+         pct(gaps, 0.99).toFixed(1) + '-long-' + long + '-frames-' + times.length);
+  }
+  requestAnimationFrame(step);
+})();
+</script>
+"""
+
+# The key scenario's page: on each keydown, the time it arrived and the time of the next frame's
+# callback (performance.timeOrigin + performance.now(), the wall clock the presser stamps with).
+# Idle: nothing runs between keys; busy: the sprite page with 300 sprites runs beside.
+KEY_SCRIPT = r"""
+<script>
+(function () {
+  var n = 0;
+  function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
+  function wall() { return performance.timeOrigin + performance.now(); }
+  window.addEventListener('keydown', function (e) {
+    var down = wall(), i = n++;
+    requestAnimationFrame(function () { mark('key-' + i + '-down-' + down.toFixed(2) + '-frame-' + wall().toFixed(2)); });
+  }, true);
+  window.addEventListener('load', function () { mark('keys-ready'); });
+})();
+</script>
+"""
+IDLE_KEY_PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Keys</title></head>"
+                 "<body data-game=\"keys\" style=\"margin:0;background:#203040\">" + KEY_SCRIPT + "</body></html>\n")
+
+
+def install_webgl_engine(cache):
+    """three.js from npm, once, into `cache` (git-ignored); the path of its module."""
+    path = os.path.join(cache, WEBGL_ENGINE_FILE)
+    if not os.path.exists(path):
+        if not shutil.which("npm"):
+            sys.exit("bench: the WebGL scenario installs three.js with npm, which is missing")
+        os.makedirs(cache, exist_ok=True)
+        log(f"installing {WEBGL_ENGINE_PACKAGE} from npm into {cache}")
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", cache,
+                        WEBGL_ENGINE_PACKAGE], check=True, stdout=sys.stderr)
+    return path
+
+
+def build_key_press(tmp):
+    exe = os.path.join(tmp, "key-press")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xtst"], capture_output=True, text=True,
+                           check=True).stdout.split()
+    subprocess.run(["cc", "-O2", "-o", exe, os.path.join(ROOT, "bench", "key-press.c"), *flags], check=True)
+    return exe
+
+
+def sprite_page(count, extra=""):
+    page = (SPRITE_PAGE.replace("@COUNT@", str(count)).replace("@WARM_MS@", str(int(SPRITE_WARM_S * 1000)))
+            .replace("@COUNT_MS@", str(int(3600 * 1000))))   # the sprites' own count never ends here
+    return page.replace("</body>", extra + "</body>")
+
+
+def open_page(bench, cls, page):
+    """Serves `page` as the first game and opens it in `cls`; the Run (to stop), or None."""
+    with open(os.path.join(bench.portal, "games", f"{GAME}.html"), "w") as f:
+        f.write(page)
+    run = cls(bench, cls.name)
+    bench.access.rewind_to_end()
+    if cls is Chromium:
+        run.spawn(run.argv(GAME_ADDRESS))
+        return run
+    run.start()
+    _, t_load = bench.access.wait_mark("load")
+    if t_load is None or run.open_game() is None:
+        log(f"{cls.name}: no lobby or no lobby window (see {run.home})")
+        run.stop()
+        return None
+    return run
+
+
+def finish_run(bench, run):
+    run.stop()
+    if not bench.keep:
+        shutil.rmtree(run.home, ignore_errors=True)
+
+
+def measure_cubes(bench, cls):
+    run = open_page(bench, cls, CUBES_PAGE.replace("@WARM_MS@", str(int(CUBES_WARM_S * 1000)))
+                    .replace("@COUNT_MS@", str(int(CUBES_COUNT_S * 1000))))
+    if not run:
+        return None
+    try:
+        ev, _ = bench.access.wait_mark("cubes-(start|error)", 20)
+        if ev == "cubes-error":   # no WebGL: the box loads the page again with it, a browser stays blank
+            ev, _ = bench.access.wait_mark("cubes-start", 6)
+        loads = sum(1 for e, _ in bench.access.marks() if e == "cubes-load")
+        if ev != "cubes-start":
+            return {"fps": 0.0, "first": float("nan"), "cpu": cpu_percent(run.sessions, 2.0), "loads": loads}
+        cpu = cpu_percent(run.sessions, CUBES_COUNT_S - 0.5)
+        fps, _ = bench.access.wait_mark(r"cubes-fps-[0-9.]+", CUBES_COUNT_S + 10)
+        first, _ = bench.access.wait_mark(r"cubes-firstframe-[0-9]+", 1)
+        if bench.shots:
+            subprocess.run(["import", "-display", bench.display, "-window", "root",
+                            os.path.join(bench.shots, f"cubes-{cls.name}-{bench.round}.png")], capture_output=True)
+        return {"fps": float(fps.split("-")[2]) if fps else float("nan"),
+                "first": float(first.split("-")[2]) if first else float("nan"), "cpu": cpu, "loads": loads}
+    finally:
+        finish_run(bench, run)
+
+
+def measure_pacing(bench, cls, loaded):
+    stress = None
+    if loaded:
+        stress = subprocess.Popen(["stress-ng", "--cpu", str(max(1, os.cpu_count() - 2)), "--quiet"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        script = (PACING_SCRIPT.replace("@WARM_MS@", str(int(PACING_WARM_S * 1000)))
+                  .replace("@COUNT_MS@", str(int(PACING_COUNT_S * 1000))))
+        run = open_page(bench, cls, sprite_page(300, script))
+        if not run:
+            return None
+        try:
+            ev, _ = bench.access.wait_mark(r"pacing-.*", PACING_WARM_S + PACING_COUNT_S + 20)
+            if not ev:
+                return None
+            v = ev.split("-")
+            return {"p50": float(v[2]), "p95": float(v[4]), "p99": float(v[6]), "long": float(v[8]),
+                    "frames": float(v[10])}
+        finally:
+            finish_run(bench, run)
+    finally:
+        if stress:
+            stop_session(stress.pid)
+
+
+def measure_keys(bench, cls, busy):
+    page = sprite_page(300, KEY_SCRIPT) if busy else IDLE_KEY_PAGE
+    run = open_page(bench, cls, page)
+    if not run:
+        return None
+    try:
+        ready, _ = bench.access.wait_mark("keys-ready", 20)
+        if not ready:
+            return None
+        time.sleep(SPRITE_WARM_S if busy else 0.5)  # the page settles (the sprites are made)
+        # The page's window has the focus (the game window is opened with a click, --app maps active).
+        presser = subprocess.Popen([bench.key_press, "a"], env=dict(os.environ, DISPLAY=bench.display),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        sent = []
+        for _ in range(KEY_PRESSES):
+            presser.stdin.write("\n")
+            presser.stdin.flush()
+            sent.append(float(presser.stdout.readline()))
+            time.sleep(KEY_GAP_S)
+        presser.stdin.close()
+        presser.wait()
+        bench.access.wait_mark(f"key-{KEY_PRESSES - 1}-.*", 5)
+        down, frame = [], []
+        for ev, _ in bench.access.marks():
+            m = re.fullmatch(r"key-([0-9]+)-down-([0-9.]+)-frame-([0-9.]+)", ev)
+            if m and int(m.group(1)) < len(sent):
+                t = sent[int(m.group(1))]
+                down.append(float(m.group(2)) - t)
+                frame.append(float(m.group(3)) - t)
+        if len(down) < KEY_PRESSES // 2:
+            log(f"{cls.name}: only {len(down)} of {KEY_PRESSES} key presses reached the page")
+            return None
+        return {"down": statistics.median(down), "frame": statistics.median(frame),
+                "down_to_frame": statistics.median(f - d for d, f in zip(down, frame)), "keys": float(len(down))}
+    finally:
+        finish_run(bench, run)
+
+
+PLAY_SCENARIOS = ("cubes", "pacing", "keys")
+
+
+def play_cases(scenarios):
+    """(scenario, case label, measuring function, variants) in the order they run."""
+    cases = []
+    if "cubes" in scenarios:
+        cases.append(("cubes", "three.js, 300 lit cubes", measure_cubes, [Gamebox, GameboxWebGL, Chromium]))
+    if "pacing" in scenarios:
+        for loaded in (False, True):
+            label = "under stress-ng --cpu %d" % max(1, os.cpu_count() - 2) if loaded else "unloaded"
+            cases.append(("pacing", label, lambda b, c, l=loaded: measure_pacing(b, c, l), [Gamebox, Chromium]))
+    if "keys" in scenarios:
+        for busy in (False, True):
+            cases.append(("keys", "busy page (300 sprites)" if busy else "idle page",
+                          lambda b, c, bz=busy: measure_keys(b, c, bz), [Gamebox, Chromium]))
+    return cases
+
+
+def run_play(bench, runs, scenarios):
+    """Rounds over the play cases, the variants alternating (one warm-up round); {(label, variant): [r]}."""
+    cases = play_cases(scenarios)
+    results = {(label, c.name): [] for _, label, _, variants in cases for c in variants}
+    for rnd in range(runs + 1):
+        bench.round = rnd
+        for scenario, label, fn, variants in cases:
+            order = variants[rnd % len(variants):] + variants[:rnd % len(variants)]
+            for cls in order:
+                bench.loads.append(os.getloadavg()[0])
+                r = fn(bench, cls)
+                tag = "warm-up" if rnd == 0 else f"run {rnd}"
+                if r is None:
+                    log(f"{tag} {scenario} {label} {cls.name}: failed")
+                    continue
+                log(f"{tag} {scenario} {label} {cls.name}: " + ", ".join(f"{k}={v:.1f}" for k, v in r.items()))
+                if rnd > 0:
+                    results[(label, cls.name)].append(r)
+    return cases, results
+
+
+PLAY_COLUMNS = {
+    "cubes": [("fps", "fps", "{:.1f}"), ("first", "first frame, ms", "{:.0f}"), ("cpu", "CPU of the tree, %", "{:.0f}"),
+              ("loads", "page loads", "{:.0f}")],
+    "pacing": [("p50", "p50, ms", "{:.1f}"), ("p95", "p95, ms", "{:.1f}"), ("p99", "p99, ms", "{:.1f}"),
+               ("long", "intervals over 25 ms", "{:.0f}"), ("frames", "frames per 10 s", "{:.0f}")],
+    "keys": [("down", "key → keydown, ms", "{:.1f}"), ("frame", "key → next frame, ms", "{:.1f}"),
+             ("down_to_frame", "keydown → next frame, ms", "{:.1f}"), ("keys", "presses seen", "{:.0f}")],
+}
+
+
+def play_tables(cases, results):
+    lines = []
+    for scenario, label, _, variants in cases:
+        lines += ["", f"**{scenario}, {label}:**", "",
+                  "| measure | " + " | ".join(f"{c.name} median (min–max)" for c in variants) + " |",
+                  "|" + "---|" * (len(variants) + 1)]
+        for key, name, fmt in PLAY_COLUMNS[scenario]:
+            cells = []
+            for c in variants:
+                s = summary([r[key] for r in results[(label, c.name)]])
+                cells.append("–" if s is None else f"{fmt.format(s[0])} ({fmt.format(s[1])}–{fmt.format(s[2])})")
+            lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    return lines
+
+
 def toolkit_module(exe):
     """The toolkit module the Linux program loads, built beside it."""
     return os.path.join(os.path.dirname(exe), "gamebox-toolkit.so")
@@ -825,6 +1137,8 @@ class Bench:
         self.services = []
         self.round = 0
         self.engine = None  # the game engine's script, when the sprite scenario runs
+        self.webgl_engine = None  # three.js, when the WebGL-only scenario runs
+        self.key_press = None     # bench/key-press.c built, when the key scenario runs
         self.cpus = None    # the CPUs every variant is pinned to (taskset -c), or None for all
         self.bus_address = None
         self.far_lookup = None
@@ -871,6 +1185,8 @@ class Bench:
             f.write(FPS_SCRIPT)
         if self.engine:
             shutil.copy2(self.engine, os.path.join(portal, "games", "sprite-engine.js"))
+        if self.webgl_engine:
+            shutil.copy2(self.webgl_engine, os.path.join(portal, "games", "webgl-engine.js"))
         self.portal = portal
         self.access_path = os.path.join(self.tmp, "portal-access.log")
         open(self.access_path, "w").close()
@@ -1083,6 +1399,11 @@ def main():
                     help="instead: start-up orders of a bare web view (bench/startup-probe.c), lobby only")
     ap.add_argument("--sprites", action="store_true", help="only the sprite scenario (a game engine from npm)")
     ap.add_argument("--no-sprites", action="store_true", help="without the sprite scenario")
+    ap.add_argument("--play", nargs="?", const=",".join(PLAY_SCENARIOS),
+                    help="instead: the play scenarios (cubes: a WebGL-only engine from npm; pacing: frame "
+                         "intervals, unloaded and under stress-ng; keys: key to keydown and to the next frame), "
+                         "all or those listed (comma-separated)")
+    ap.add_argument("--play-runs", type=int, default=3, help="measured runs per play case and variant")
     ap.add_argument("--cores", default="all",
                     help="comma-separated: 'all', or N to pin every variant to N CPUs with taskset "
                          "(e.g. all,2: both, alternating within each round)")
@@ -1090,6 +1411,8 @@ def main():
     settings = [core_setting(c) for c in args.cores.split(",")]
     if args.probe:
         return probe_main(args)
+    if args.play:
+        return play_main(args)
 
     bench = Bench(args)
     if bench.before_exe:
@@ -1187,6 +1510,55 @@ def main():
             "",
             *sprite_goals,
         ]
+    text = "\n".join(report) + "\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+def play_main(args):
+    scenarios = [p for p in args.play.split(",") if p]
+    unknown = [p for p in scenarios if p not in PLAY_SCENARIOS]
+    if unknown:
+        sys.exit(f"bench: no play scenario {', '.join(unknown)} (there are {', '.join(PLAY_SCENARIOS)})")
+    bench = Bench(args)
+    cache = os.path.join(ROOT, ".cache", "bench-engine")
+    if "pacing" in scenarios or "keys" in scenarios:
+        bench.engine = install_engine(cache)
+    if "cubes" in scenarios:
+        bench.webgl_engine = install_webgl_engine(cache)
+    if "pacing" in scenarios and not shutil.which("stress-ng"):
+        sys.exit("bench: the pacing scenario needs stress-ng (tools/install-deps bench)")
+    started = time.time()
+    try:
+        bench.start_services()
+        if "keys" in scenarios:
+            bench.key_press = build_key_press(bench.tmp)
+        cases, results = run_play(bench, args.play_runs, scenarios)
+    finally:
+        bench.stop_services()
+    loads = summary(bench.loads)
+    report = [
+        f"Run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC on {machine()}; {versions()}; "
+        f"virtual screen (Xvfb, software rendering), openbox. {args.play_runs} measured runs per case and "
+        f"variant after one warm-up, the variants' order turning each round; "
+        f"{(time.time() - started) / 60:.1f} min"
+        + (f"; load average (1 min) at the measured starts {loads[0]:.1f} ({loads[1]:.1f}–{loads[2]:.1f})."
+           if loads else "."),
+        "",
+        f"cubes: {WEBGL_ENGINE_PACKAGE} from npm, 300 lit cubes (MeshStandardMaterial, one directional light) on "
+        f"an 800 × 600 canvas, no canvas path; fps over {CUBES_COUNT_S:.0f} s after {CUBES_WARM_S} s; first "
+        "frame from the start of the page's first load (a reload included) to its first frame's callback; CPU "
+        "of the process tree over the counted time. gamebox: GameWebGL unset (auto); gamebox-webgl: "
+        "GAMEBOX_GAME_WEBGL=on; chromium: --app --disable-gpu on the game page. "
+        f"pacing: the sprite page ({ENGINE_PACKAGE}, 300 sprites, canvas 2D in both), intervals between "
+        f"requestAnimationFrame timestamps over {PACING_COUNT_S:.0f} s after {PACING_WARM_S} s. "
+        f"keys: {KEY_PRESSES} XTEST presses of a letter key {KEY_GAP_S * 1000:.0f} ms apart, the wall clock "
+        "taken just before each, against the page's performance.timeOrigin + performance.now() at keydown and "
+        "at the next requestAnimationFrame callback; medians per run.",
+        *play_tables(cases, results),
+    ]
     text = "\n".join(report) + "\n"
     print(text)
     if args.out:

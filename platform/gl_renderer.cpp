@@ -58,6 +58,14 @@ bool OfferWebGL(GameWebGL setting, const std::optional<std::string>& renderer) {
   return !renderer || !IsSoftwareRenderer(*renderer);
 }
 
+bool WatchForWebGLNeed(GameWebGL setting, const std::optional<std::string>& renderer) {
+  return setting == GameWebGL::kAuto && renderer && IsSoftwareRenderer(*renderer);
+}
+
+bool TurnOnWebGLForPage(GameWebGL setting, const std::optional<std::string>& renderer, bool reloaded_before) {
+  return !reloaded_before && WatchForWebGLNeed(setting, renderer);
+}
+
 WebGLChoice ChooseWebGL(GameWebGL setting, GlRendererProbe& probe, std::chrono::milliseconds wait) {
   WebGLChoice choice;
   // A forced setting needs no answer; the renderer is still asked without waiting, for the log.

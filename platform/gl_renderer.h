@@ -26,6 +26,17 @@ bool IsSoftwareRenderer(std::string_view renderer);
 // found out in time: then WebGL stays offered, as it would be without this check.
 bool OfferWebGL(GameWebGL setting, const std::optional<std::string>& renderer);
 
+// Whether a view that offers no WebGL watches its pages for a game that cannot do without it:
+// only when the software-GL policy took WebGL away (auto on a software rasteriser), never
+// when the operator turned it off or a GPU offers it anyway. Pure.
+bool WatchForWebGLNeed(GameWebGL setting, const std::optional<std::string>& renderer);
+
+// Whether a page's report that it cannot do without WebGL (it asked for a WebGL context,
+// got none, and then failed or drew no 2D canvas) turns WebGL on for its view and loads the
+// page again. `reloaded_before`: the view did so once already; a view reloads only once while
+// it lives. Pure.
+bool TurnOnWebGLForPage(GameWebGL setting, const std::optional<std::string>& renderer, bool reloaded_before);
+
 // Finds out which GL the page engine will draw with. Implementations start the work
 // when created (on a thread of their own) so that asking later costs little.
 class GlRendererProbe {

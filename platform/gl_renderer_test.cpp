@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/memory/fake_gl_renderer.h"
 
 namespace gamebox::platform {
@@ -107,6 +109,43 @@ TEST(WebGLPolicyTest, SettingValuesParseAndUnknownOnesCountAsAuto) {
     bool unknown = !c.unknown;
     EXPECT_EQ(ParseGameWebGL(c.value, &unknown), c.setting) << c.value;
     EXPECT_EQ(unknown, c.unknown) << c.value;
+  }
+}
+
+TEST(WebGLPolicyTest, APageThatCannotDoWithoutWebGLTurnsItOnOnlyWhereTheSoftwareGLPolicyTookItAway) {
+  struct Case {
+    GameWebGL setting;
+    std::optional<std::string> renderer;
+    bool reloaded_before;
+    bool watches;
+    bool turns_on;
+  } cases[] = {
+      // auto on a software rasteriser: the view watches, and the first report turns WebGL on.
+      {GameWebGL::kAuto, kLlvmpipe, false, true, true},
+      {GameWebGL::kAuto, kSwrast, false, true, true},
+      {GameWebGL::kAuto, kSwiftShader, false, true, true},
+      // ... once per view: a second report after the reload changes nothing.
+      {GameWebGL::kAuto, kLlvmpipe, true, true, false},
+      // auto with a GPU, or an unknown renderer: WebGL is offered already, nothing to watch.
+      {GameWebGL::kAuto, kIntel, false, false, false},
+      {GameWebGL::kAuto, kNvidia, false, false, false},
+      {GameWebGL::kAuto, std::nullopt, false, false, false},
+      // on: offered anyway; off: the operator's word stands, whatever the page needs.
+      {GameWebGL::kOn, kLlvmpipe, false, false, false},
+      {GameWebGL::kOff, kLlvmpipe, false, false, false},
+      {GameWebGL::kOff, kIntel, false, false, false},
+      {GameWebGL::kOff, std::nullopt, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.renderer.value_or("(unknown)") + " setting " +
+                             std::to_string(static_cast<int>(c.setting)) +
+                             (c.reloaded_before ? " reloaded before" : "");
+    EXPECT_EQ(WatchForWebGLNeed(c.setting, c.renderer), c.watches) << what;
+    EXPECT_EQ(TurnOnWebGLForPage(c.setting, c.renderer, c.reloaded_before), c.turns_on) << what;
+    // A view that watches is one that offers no WebGL.
+    if (c.watches) {
+      EXPECT_FALSE(OfferWebGL(c.setting, c.renderer)) << what;
+    }
   }
 }
 

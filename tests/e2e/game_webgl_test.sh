@@ -5,7 +5,11 @@
 # to the portal. With GameWebGL unset (auto) they get none; with GAMEBOX_GAME_WEBGL=on, or
 # GameWebGL=on in the gamebox.ini beside the program, they get one; the environment wins over
 # the file; an unknown value counts as auto. The lobby's view is made before the program has
-# read the renderer and takes the choice when its page is asked for. Display :65.
+# read the renderer and takes the choice when its page is asked for. Then a table of the setting
+# (auto, on, off) and the kind of game (one that cannot do without WebGL, loudly or quietly, one
+# with a canvas path, one with no canvas at all; tests/fixtures/webgl-game/game.html): each game
+# reports what it draws with, how many frames it drew and each of its loads; with auto, a game
+# that cannot do without WebGL is loaded twice and then draws with WebGL. Display :65.
 #
 #   GAMEBOX_EXE=build/gamebox.exe bash tests/e2e/game_webgl_test.sh
 set -u
@@ -26,6 +30,8 @@ WEBGL_REPORT=$(cat <<'JS'
     var info = gl.getExtension('WEBGL_debug_renderer_info');
     renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
   }
+  // Without WebGL it draws on canvas 2D, as an engine with a canvas path would.
+  if (!gl) document.createElement('canvas').getContext('2d');
   var ev = '@KIND@webgl-' + (gl ? 'yes' : 'no') + '-' + renderer.replace(/[^A-Za-z0-9]+/g, '_');
   fetch('/bench/mark?ev=' + encodeURIComponent(ev), { cache: 'no-store' }).catch(function () {});
 })();
@@ -78,6 +84,43 @@ run_case() {
   unset GAMEBOX_GAME_WEBGL
 }
 
+# run_game_case SETTING KIND LOADS DRAWS_WITH(webgl|2d|dom|none) DRAWS(yes|no): one start with
+# GAMEBOX_GAME_WEBGL=SETTING, the fixture game of KIND in place of the first card's game, its
+# report compared: how many times it was loaded, what it draws with, whether it drew frames.
+run_game_case() {
+  local setting=$1 kind=$2 loads=$3 draws_with=$4 draws=$5 what="$1-$2"
+  sed "s/@KIND@/$kind/g" "$E2E_ROOT/tests/fixtures/webgl-game/game.html" >"$E2E_TMP/root/tools/demo-portal/games/snake.html"
+  rm -f "$E2E_TMP/bin/gamebox.ini"
+  : >"$PORTAL_LOG"
+  export GAMEBOX_GAME_WEBGL=$setting
+  GAMEBOX_LOG=1 e2e_spawn "launcher-$what" "$launcher"
+  local pid=$E2E_LAST_PID log="$E2E_TMP/launcher-$what.log"
+  LOBBY=""
+  if check "$what: the lobby appears and loads" wait_for find_lobby 30 && find_lobby &&
+     wait_for_log 'mark=load' 20; then
+    xdotool mousemove --window "$LOBBY" "$CARD_X" "$CARD_Y" click 1
+    if check "$what: the game reports what it drew" wait_for_log "mark=wgl-result-$kind-" 40; then
+      local result got_with frames
+      result=$(grep -Eo "mark=wgl-result-$kind-[A-Za-z0-9_]+-[0-9]+" "$PORTAL_LOG" | tail -n 1 | sed "s/^mark=wgl-result-$kind-//")
+      got_with=${result%-*} frames=${result##*-}
+      e2e_log "$what: loaded $(grep -c "mark=wgl-load-$kind" "$PORTAL_LOG") times, draws with $got_with, $frames frames in 3 s"
+      check "$what: loaded $loads times" equals "$loads" "$(grep -c "mark=wgl-load-$kind" "$PORTAL_LOG")"
+      check "$what: one result" equals 1 "$(grep -c "mark=wgl-result-$kind-" "$PORTAL_LOG")"
+      check "$what: draws with $draws_with" equals "$draws_with" "${got_with%%_*}"
+      check "$what: drew frames: $draws" equals "$draws" "$( [ "${frames:-0}" -ge 5 ] && echo yes || echo no)"
+      if [ "$loads" = 2 ]; then
+        e2e_log "$what: $(grep -m1 'cannot do without WebGL' "$log")"
+        check "$what: the log says the view turned WebGL on and loaded the page again" \
+          grep -q "a page of www.demo.com cannot do without WebGL (.*); the view turns WebGL on and loads the page again, once" "$log"
+      else
+        check "$what: the view did not turn WebGL on" bash -c "! grep -q 'turns WebGL on' '$log'"
+      fi
+    fi
+  fi
+  e2e_stop "$pid"
+  unset GAMEBOX_GAME_WEBGL
+}
+
 # ============================================================================================
 
 e2e_init
@@ -113,4 +156,22 @@ run_case env-off-over-ini-on no off on
 run_case unknown-value-is-auto no maybe -
 check "an unknown value is logged and taken as auto" grep -q 'GameWebGL=maybe is not auto, on or off; taken as auto' \
   "$E2E_TMP/launcher-unknown-value-is-auto.log"
+
+# setting  kind               loads  draws with  draws
+while read -r setting kind loads draws_with draws <&3; do
+  run_game_case "$setting" "$kind" "$loads" "$draws_with" "$draws"
+done 3<<'TABLE'
+auto  needs-webgl        2  webgl  yes
+auto  needs-webgl-quiet  2  webgl  yes
+auto  canvas-path        1  2d     yes
+auto  no-canvas          1  dom    yes
+on    needs-webgl        1  webgl  yes
+on    needs-webgl-quiet  1  webgl  yes
+on    canvas-path        1  webgl  yes
+on    no-canvas          1  dom    yes
+off   needs-webgl        1  none   no
+off   needs-webgl-quiet  1  none   no
+off   canvas-path        1  2d     yes
+off   no-canvas          1  dom    yes
+TABLE
 finish

@@ -11,6 +11,7 @@
 //   link activations (mouse and keyboard), keeps the engine from running the
 //   pseudo-address, and asks the program through a message handler with a reply; on
 //   "go" the frame runs the pseudo-address itself, exactly as the link would have.
+//   The same channel carries the WebGL watch's report (gtk_webgl_watch.h).
 // - BrowserNewWindow: `create` (a target=_blank link first passes a new-window policy
 //   decision, which is let through so that `create` follows); the default course is
 //   BrowserOpensOutside with the address of the request, and the engine opens nothing.
@@ -41,6 +42,7 @@
 #include "ui/backends/gtk/gobject_ptr.h"
 #include "ui/backends/gtk/gtk_browser_page.h"
 #include "ui/backends/gtk/gtk_page_engine.h"
+#include "ui/backends/gtk/gtk_webgl_watch.h"
 
 namespace gamebox::ui::gtk {
 namespace {
@@ -186,10 +188,7 @@ class Browser final : public WebKitBrowser {
  public:
   Browser(PageEngine& engine, WindowEvents& events, std::string control)
       : engine_(engine), events_(events), control_(std::move(control)), content_(webkit_user_content_manager_new()) {
-    g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(kLinkWatchScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content(), script);
+    InstallPageScript();
     g_signal_connect(content(), (std::string("script-message-with-reply-received::") + kLinkChannel).c_str(),
                      G_CALLBACK(OnLinkMessage), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content(), kLinkChannel, nullptr);
@@ -202,6 +201,7 @@ class Browser final : public WebKitBrowser {
     if (engine_.webgl().Made()) {
       engine_.webgl().ApplyTo(settings);
       webgl_applied_ = true;
+      ArmWebGLWatch();
     }
     // Game music starts with the page, as in a browser's app window; the boss key's mute
     // silences it with the rest of the system.
@@ -253,6 +253,7 @@ class Browser final : public WebKitBrowser {
     if (!webgl_applied_) {
       engine_.webgl().ApplyTo(webkit_web_view_get_settings(view()));
       webgl_applied_ = true;
+      ArmWebGLWatch();
     }
     webkit_web_view_load_uri(view(), GbkToUtf8(address).c_str());
   }
@@ -274,6 +275,20 @@ class Browser final : public WebKitBrowser {
  private:
   WebKitWebView* view() const { return view_.get(); }
   WebKitUserContentManager* content() const { return content_.get(); }
+
+  // The page script: the link watch, and the WebGL watch while it is armed.
+  void InstallPageScript() {
+    webkit_user_content_manager_remove_all_scripts(content());
+    const std::string text = std::string(kLinkWatchScript) + webgl_watch_.ScriptPart();
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content(), script);
+  }
+  void ArmWebGLWatch() {
+    webgl_watch_.Arm(engine_.webgl());
+    if (*webgl_watch_.ScriptPart()) InstallPageScript();
+  }
 
   // Asks the window about a navigation. `this` may be gone when it returns: the
   // handler can close windows; `alive` tells.
@@ -312,7 +327,12 @@ class Browser final : public WebKitBrowser {
     GObjectPtr<JSCValue> held_value = AddRef(value);
     std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> held_reply(webkit_script_message_reply_ref(reply));
     bool go = false;
-    if (jsc_value_is_string(value)) {
+    if (WebGLNeedWatch::IsReport(value)) {
+      if (browser->webgl_watch_.TurnOnWebGL(browser->engine_.webgl(), browser->view(), value)) {
+        browser->InstallPageScript();
+        webkit_web_view_reload(browser->view());
+      }
+    } else if (jsc_value_is_string(value)) {
       g_autofree gchar* href = jsc_value_to_string(value);
       go = browser->Ask(href, alive);
     }
@@ -490,6 +510,7 @@ class Browser final : public WebKitBrowser {
   bool offline_ = false;
   bool webgl_applied_ = false;     // the view's settings hold the WebGL choice
   bool page_full_screen_ = false;  // the page's element is in its full screen
+  WebGLNeedWatch webgl_watch_;
 };
 
 }  // namespace

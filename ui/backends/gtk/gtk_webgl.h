@@ -29,12 +29,19 @@ class WebGLOffer {
   // for the probe). A view takes it before it loads its first page.
   void ApplyTo(WebKitSettings* settings);
 
+  // Whether views watch their pages for a game that cannot do without WebGL (the software-GL
+  // policy took it away), and whether such a report turns it on; both after the choice is made.
+  bool WatchPages();
+  bool TurnOnForPage(bool reloaded_before);
+
  private:
   bool Offered();
 
   std::string setting_;
   std::unique_ptr<platform::GlRendererProbe> probe_;
   std::optional<bool> offered_;
+  platform::GameWebGL parsed_ = platform::GameWebGL::kAuto;
+  std::optional<std::string> renderer_;
 };
 
 }  // namespace gamebox::ui::gtk
