@@ -44,10 +44,6 @@ e2e_spawn kwin "$E2E_ROOT/tests/fixtures/with-x11-sockets" "$DISPLAY_NUMBER" "$E
   --xwayland-xauthority "$XAUTHORITY"
 kwin_up() { wait_for xdpyinfo 30 || { e2e_log "$(tail -n 20 "$E2E_TMP/kwin.log")"; return 1; }; }
 require "kwin_wayland starts with XWayland on :$DISPLAY_NUMBER" kwin_up
-name_owned() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
 require "kwin's kglobalaccel is on the bus" wait_for "name_owned org.kde.kglobalaccel" 10
 # What the bus starts on demand gets this session's environment.
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -66,29 +62,7 @@ portal_version() {
 require "the desktop portal offers GlobalShortcuts" wait_for portal_version 20
 
 # The panel along the top edge on XWayland: its systray plugin is the watcher and the host.
-panel_dir="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
-mkdir -p "$panel_dir"
-cat >"$panel_dir/xfce4-panel.xml" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="$PANEL_H"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-EOF
+write_panel_config "$PANEL_H"
 xfconfd=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.xfce.Xfconf.service | head -n 1)
 e2e_spawn xfconfd "$xfconfd"
 require "xfconfd owns its bus name" wait_for "name_owned org.xfce.Xfconf" 10

@@ -165,6 +165,41 @@ start_wm() {
   wait_for "xprop -root _OB_THEME _NET_WORKAREA | grep -v 'not found' | grep -c = | grep -qx 2" 10
 }
 
+# name_owned NAME: the session bus has an owner for NAME.
+name_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+
+# write_panel_config HEIGHT: one xfce4-panel along the top edge, HEIGHT pixels high, holding the
+# systray plugin (a StatusNotifier watcher and host), for xfconfd to read from this run's
+# XDG_CONFIG_HOME.
+write_panel_config() {
+  local dir="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+  mkdir -p "$dir"
+  cat >"$dir/xfce4-panel.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="$1"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+EOF
+}
+
 # start_tray: a notification-area host (trayer), 160 x 28 at the top right corner of the screen,
 # shown even while it holds no icon. Exports TRAY_WINDOW (its window id); the icons it holds are
 # its child windows (xwininfo -children -id "$TRAY_WINDOW").

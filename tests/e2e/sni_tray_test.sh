@@ -68,29 +68,7 @@ paw_position() {
 
 # The panel: one panel along the top edge holding the systray plugin, read by xfconfd from this
 # run's XDG_CONFIG_HOME.
-panel_dir="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
-mkdir -p "$panel_dir"
-cat >"$panel_dir/xfce4-panel.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="32"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-EOF
+write_panel_config 32
 # What the bus starts on demand gets this run's folders, not the caller's; xfconfd is started
 # here and owns its name before the panel asks for it.
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -99,10 +77,6 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
 'XDG_DATA_HOME': '$XDG_DATA_HOME', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY'}" >/dev/null
 xfconfd=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.xfce.Xfconf.service | head -n 1)
 e2e_spawn xfconfd "$xfconfd"
-name_owned() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
 require "xfconfd owns its bus name" wait_for "name_owned org.xfce.Xfconf" 10
 start_panel() {
   e2e_spawn panel xfce4-panel --disable-wm-check
