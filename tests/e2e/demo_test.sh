@@ -69,7 +69,7 @@ click_question_ok
 check "OK writes the copy, its launcher and its menu entry into the demo's home" \
   wait_for "[ -x '$demo_home/.local/share/www.demo.com/demo_2.0.exe' ] && ls '$demo_home/Desktop/'*.desktop &&
             ls '$demo_home/.local/share/applications/'*.desktop" 15
-check "the page engine keeps its data in the demo's home" wait_for "[ -d '$demo_home/.local/share/demo.exe' ]" 15
+check "the page engine keeps its data in the demo's home" wait_for "[ -d '$demo_home/.local/share/gamebox/demo' ]" 15
 require "the lobby shows" wait_for_lobby "$pid" 30
 shot demo-lobby.png
 require "the close button offers 关闭" open_close_choice "$pid" "$LOBBY"

@@ -61,12 +61,12 @@ check "the launcher is still running" kill -0 "$pid"
 e2e_stop "$pid"
 
 echo "--- lobby addresses built from lookup replies with quotation marks"
-# The lookup fixture answers "name-" + the key: the lobby's host is www.name-<key>.com, which the
+# The demo portal's test lookups answer "name-" + the key: the lobby's host is www.name-<key>.com, which the
 # engine takes (a quotation mark alone) or cannot parse at all (with a blank, a colon, a stray "%").
 # The browser's proxy is a port nothing listens on again.
-e2e_spawn lookup python3 "$E2E_ROOT/tests/fixtures/lookup_server.py" --log "$E2E_TMP/lookup-requests.log" \
-  --port-file "$E2E_TMP/lookup.port"
-require "the lookup fixture listens" wait_for "[ -s '$E2E_TMP/lookup.port' ]" 10
+e2e_spawn lookup python3 "$E2E_ROOT/tools/demo-portal/server.py" --test-lookups \
+  --request-log "$E2E_TMP/lookup-requests.log" --port-file "$E2E_TMP/lookup.port" --exit-with-parent
+require "the lookup service listens" wait_for "[ -s '$E2E_TMP/lookup.port' ]" 10
 dead_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # The 重新加载 button: sky-blue pixels below the bar, in the page's middle column, of SHOT at LOBBY's place.
 button_in() {
