@@ -101,7 +101,11 @@ function(gamebox_build_id)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
          ${CMAKE_SOURCE_DIR}/text/* ${CMAKE_SOURCE_DIR}/platform/* ${CMAKE_SOURCE_DIR}/portal/*
          ${CMAKE_SOURCE_DIR}/ui/* ${CMAKE_SOURCE_DIR}/desktop/* ${CMAKE_SOURCE_DIR}/game/*
-         ${CMAKE_SOURCE_DIR}/lobby/* ${CMAKE_SOURCE_DIR}/cmake/* ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
+         ${CMAKE_SOURCE_DIR}/lobby/* ${CMAKE_SOURCE_DIR}/cmake/*)
+    # The top CMakeLists.txt by name: a recursive pattern for it would also find every
+    # CMakeLists.txt under the build folders (the compiler checks of another build's configure
+    # make some), and the id would change while that build runs.
+    list(APPEND sources CMakeLists.txt)
     list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
     list(JOIN sources "\n" listed)
     file(CONFIGURE OUTPUT ${folder}/sources.txt CONTENT "${listed}\n" @ONLY)
