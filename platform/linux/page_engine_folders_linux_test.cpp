@@ -10,11 +10,13 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/linux/lookup_server_fixture.h"
 
 namespace gamebox::platform::linux_ {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 
 TEST(SiteFolderName, KeepsPlainKeysAndNeverGivesTwoKeysOneName) {
   struct Case {
@@ -37,22 +39,7 @@ TEST(SiteFolderName, KeepsPlainKeysAndNeverGivesTwoKeysOneName) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str()); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-class PageEngineFoldersTest : public testing::Test {
+class PageEngineFoldersTest : public ::testing::Test {
  protected:
   static fs::path MakeRoot() {
     char pattern[] = "/tmp/gamebox-engine-folders.XXXXXX";
@@ -66,8 +53,8 @@ class PageEngineFoldersTest : public testing::Test {
   }
 
   fs::path root_ = MakeRoot();
-  ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
-  ScopedEnv cache_{"XDG_CACHE_HOME", (root_ / "cache").string()};
+  ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").c_str()};
+  ScopedEnv cache_{"XDG_CACHE_HOME", (root_ / "cache").c_str()};
 };
 
 TEST_F(PageEngineFoldersTest, EveryFileNameOfOneSiteSharesTheSitesFolders) {
