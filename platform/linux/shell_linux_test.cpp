@@ -21,11 +21,13 @@
 
 #include "platform/codepage.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/lookup_server_fixture.h"
 
 namespace gamebox::platform::linux_ {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,22 +64,6 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 std::string Gbk(const fs::path& path) { return Utf8ToGbk(path.string()); }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str()); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // GIO reads the XDG folders once per process, so the whole binary runs with its own
 // home and XDG folders, and the recording opener is the default web browser there.
