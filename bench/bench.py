@@ -1030,8 +1030,13 @@ def measure_keys(bench, cls, busy):
         if len(down) < KEY_PRESSES // 2:
             log(f"{cls.name}: only {len(down)} of {KEY_PRESSES} key presses reached the page")
             return None
+        down_to_frame = [f - d for d, f in zip(down, frame)]
+        # The spread tells a frame started on input (all near zero) from one waiting for a free-running
+        # clock's next tick (spread evenly over one refresh interval).
+        deciles = statistics.quantiles(down_to_frame, n=10)
         return {"down": statistics.median(down), "frame": statistics.median(frame),
-                "down_to_frame": statistics.median(f - d for d, f in zip(down, frame)), "keys": float(len(down))}
+                "down_to_frame": statistics.median(down_to_frame), "down_to_frame_p10": deciles[0],
+                "down_to_frame_p90": deciles[-1], "keys": float(len(down))}
     finally:
         finish_run(bench, run)
 
@@ -1082,7 +1087,9 @@ PLAY_COLUMNS = {
     "pacing": [("p50", "p50, ms", "{:.1f}"), ("p95", "p95, ms", "{:.1f}"), ("p99", "p99, ms", "{:.1f}"),
                ("long", "intervals over 25 ms", "{:.0f}"), ("frames", "frames per 10 s", "{:.0f}")],
     "keys": [("down", "key → keydown, ms", "{:.1f}"), ("frame", "key → next frame, ms", "{:.1f}"),
-             ("down_to_frame", "keydown → next frame, ms", "{:.1f}"), ("keys", "presses seen", "{:.0f}")],
+             ("down_to_frame", "keydown → next frame, ms", "{:.1f}"),
+             ("down_to_frame_p10", "keydown → next frame, 10th percentile, ms", "{:.1f}"),
+             ("down_to_frame_p90", "keydown → next frame, 90th percentile, ms", "{:.1f}"), ("keys", "presses seen", "{:.0f}")],
 }
 
 
