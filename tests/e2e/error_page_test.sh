@@ -75,6 +75,9 @@ button_in() {
   [ -n "$(convert "$E2E_TMP/$1" -crop "300x300+$(( ${at%,*} + 255 ))+$(( ${at#*,} + 60 ))" +repage txt:- |
     awk 'index($0, "(88,183,229") {n++} END {if (n > 200) print n}')" ]
 }
+# The click on 重新加载 above left the pointer where each of these lobbies puts its button, which
+# then shows its darker hover colour once the view has seen the pointer: park it in a corner.
+xdotool mousemove 5 1015
 for key in 'q"t' 'q" t' 'q":t' 'q"%zz'; do
   CHECK_PREFIX="[$key] "
   shot_name="quoted-$(printf '%s' "$key" | md5sum | cut -c1-8).png"
