@@ -799,6 +799,7 @@ PACING_WARM_S = 1.5
 PACING_COUNT_S = 10.0
 KEY_PRESSES = 50
 KEY_GAP_S = 0.2          # between presses: well over a frame, so every press meets an idle page again
+KEY_REST_GAP_S = 0.6     # and long enough for the page engine's display link to come to rest between them
 
 # 300 lit cubes turning (three.js). The first frame is counted from the start of the first load of
 # the page (kept in sessionStorage across a reload) to the first frame's callback.
@@ -854,23 +855,31 @@ renderer.setAnimationLoop(function (t) {
 """
 
 # Appended to the sprite page (300 sprites, canvas 2D in both browsers) for the pacing scenario: the
-# intervals between requestAnimationFrame timestamps over PACING_COUNT_S.
+# intervals between requestAnimationFrame timestamps over PACING_COUNT_S, and between the times the
+# callbacks ran. Chromium stamps a frame with the display tick it belongs to, the page engine with the
+# time its rendering update began, so only the second is read alike in both.
 PACING_SCRIPT = r"""
 <script>
 (function () {
-  var times = [], begin = 0;
+  var times = [], ran = [], begin = 0;
   function mark(ev) { fetch('/bench/mark?ev=' + ev, { cache: 'no-store', keepalive: true }).catch(function () {}); }
   function pct(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))]; }
-  function step(t) {
-    if (!begin) begin = t + @WARM_MS@;
-    if (t >= begin) times.push(t);
-    if (t - begin < @COUNT_MS@) { requestAnimationFrame(step); return; }
+  function gapsOf(list) {
     var gaps = [];
-    for (var i = 1; i < times.length; i++) gaps.push(times[i] - times[i - 1]);
-    gaps.sort(function (a, b) { return a - b; });
-    var long = gaps.filter(function (g) { return g > 25; }).length;
+    for (var i = 1; i < list.length; i++) gaps.push(list[i] - list[i - 1]);
+    return gaps.sort(function (a, b) { return a - b; });
+  }
+  function longOf(gaps) { return gaps.filter(function (g) { return g > 25; }).length; }
+  function step(t) {
+    var now = performance.now();
+    if (!begin) begin = t + @WARM_MS@;
+    if (t >= begin) { times.push(t); ran.push(now); }
+    if (t - begin < @COUNT_MS@) { requestAnimationFrame(step); return; }
+    var gaps = gapsOf(times), ranGaps = gapsOf(ran);
     mark('pacing-p50-' + pct(gaps, 0.5).toFixed(1) + '-p95-' + pct(gaps, 0.95).toFixed(1) + '-p99-' +
-         pct(gaps, 0.99).toFixed(1) + '-long-' + long + '-frames-' + times.length);
+         pct(gaps, 0.99).toFixed(1) + '-long-' + longOf(gaps) + '-frames-' + times.length +
+         '-ranp95-' + pct(ranGaps, 0.95).toFixed(1) + '-ranp99-' + pct(ranGaps, 0.99).toFixed(1) +
+         '-ranlong-' + longOf(ranGaps));
   }
   requestAnimationFrame(step);
 })();
@@ -990,7 +999,8 @@ def measure_pacing(bench, cls, loaded):
                 return None
             v = ev.split("-")
             return {"p50": float(v[2]), "p95": float(v[4]), "p99": float(v[6]), "long": float(v[8]),
-                    "frames": float(v[10])}
+                    "frames": float(v[10]), "ran_p95": float(v[12]), "ran_p99": float(v[14]),
+                    "ran_long": float(v[16])}
         finally:
             finish_run(bench, run)
     finally:
@@ -998,7 +1008,7 @@ def measure_pacing(bench, cls, loaded):
             stop_session(stress.pid)
 
 
-def measure_keys(bench, cls, busy):
+def measure_keys(bench, cls, busy, gap_s=KEY_GAP_S):
     page = sprite_page(300, KEY_SCRIPT) if busy else IDLE_KEY_PAGE
     run = open_page(bench, cls, page)
     if not run:
@@ -1016,7 +1026,7 @@ def measure_keys(bench, cls, busy):
             presser.stdin.write("\n")
             presser.stdin.flush()
             sent.append(float(presser.stdout.readline()))
-            time.sleep(KEY_GAP_S)
+            time.sleep(gap_s)
         presser.stdin.close()
         presser.wait()
         bench.access.wait_mark(f"key-{KEY_PRESSES - 1}-.*", 5)
@@ -1054,9 +1064,10 @@ def play_cases(scenarios):
             label = "under stress-ng --cpu %d" % max(1, os.cpu_count() - 2) if loaded else "unloaded"
             cases.append(("pacing", label, lambda b, c, l=loaded: measure_pacing(b, c, l), [Gamebox, Chromium]))
     if "keys" in scenarios:
-        for busy in (False, True):
-            cases.append(("keys", "busy page (300 sprites)" if busy else "idle page",
-                          lambda b, c, bz=busy: measure_keys(b, c, bz), [Gamebox, Chromium]))
+        for label, busy, gap in (("idle page", False, KEY_GAP_S),
+                                 ("idle page, presses %.1f s apart" % KEY_REST_GAP_S, False, KEY_REST_GAP_S),
+                                 ("busy page (300 sprites)", True, KEY_GAP_S)):
+            cases.append(("keys", label, lambda b, c, bz=busy, g=gap: measure_keys(b, c, bz, g), [Gamebox, Chromium]))
     return cases
 
 
@@ -1085,7 +1096,9 @@ PLAY_COLUMNS = {
     "cubes": [("fps", "fps", "{:.1f}"), ("first", "first frame, ms", "{:.0f}"), ("cpu", "CPU of the tree, %", "{:.0f}"),
               ("loads", "page loads", "{:.0f}")],
     "pacing": [("p50", "p50, ms", "{:.1f}"), ("p95", "p95, ms", "{:.1f}"), ("p99", "p99, ms", "{:.1f}"),
-               ("long", "intervals over 25 ms", "{:.0f}"), ("frames", "frames per 10 s", "{:.0f}")],
+               ("long", "intervals over 25 ms", "{:.0f}"), ("frames", "frames per 10 s", "{:.0f}"),
+               ("ran_p95", "callbacks run, p95, ms", "{:.1f}"), ("ran_p99", "callbacks run, p99, ms", "{:.1f}"),
+               ("ran_long", "callbacks run, intervals over 25 ms", "{:.0f}")],
     "keys": [("down", "key → keydown, ms", "{:.1f}"), ("frame", "key → next frame, ms", "{:.1f}"),
              ("down_to_frame", "keydown → next frame, ms", "{:.1f}"),
              ("down_to_frame_p10", "keydown → next frame, 10th percentile, ms", "{:.1f}"),
@@ -1560,8 +1573,10 @@ def play_main(args):
         "of the process tree over the counted time. gamebox: GameWebGL unset (auto); gamebox-webgl: "
         "GAMEBOX_GAME_WEBGL=on; chromium: --app --disable-gpu on the game page. "
         f"pacing: the sprite page ({ENGINE_PACKAGE}, 300 sprites, canvas 2D in both), intervals between "
-        f"requestAnimationFrame timestamps over {PACING_COUNT_S:.0f} s after {PACING_WARM_S} s. "
-        f"keys: {KEY_PRESSES} XTEST presses of a letter key {KEY_GAP_S * 1000:.0f} ms apart, the wall clock "
+        f"requestAnimationFrame timestamps over {PACING_COUNT_S:.0f} s after {PACING_WARM_S} s, and between "
+        "the times the callbacks ran (performance.now() on entry). "
+        f"keys: {KEY_PRESSES} XTEST presses of a letter key {KEY_GAP_S * 1000:.0f} ms apart (or as the case "
+        "says), the wall clock "
         "taken just before each, against the page's performance.timeOrigin + performance.now() at keydown and "
         "at the next requestAnimationFrame callback; medians per run.",
         *play_tables(cases, results),
