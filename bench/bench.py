@@ -650,18 +650,23 @@ game.events.on('postrender', function () { if (counting > 0) stepMs += performan
 """
 
 
-def install_engine(cache):
-    """The game engine from npm, once, into `cache` (git-ignored); the path of its script."""
-    path = os.path.join(cache, ENGINE_FILE)
+def install_npm_package(cache, package, file, needed_by):
+    """`package` from npm, once, into `cache` (git-ignored); the path of its `file`."""
+    path = os.path.join(cache, file)
     if not os.path.exists(path):
         if not shutil.which("npm"):
-            sys.exit("bench: the sprite scenario installs its game engine with npm, which is missing "
-                     "(install Node.js with npm, or run with --no-sprites)")
+            sys.exit(f"bench: {needed_by} installs {package} with npm, which is missing")
         os.makedirs(cache, exist_ok=True)
-        log(f"installing {ENGINE_PACKAGE} from npm into {cache}")
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", cache,
-                        ENGINE_PACKAGE], check=True, stdout=sys.stderr)
+        log(f"installing {package} from npm into {cache}")
+        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", cache, package],
+                       check=True, stdout=sys.stderr)
     return path
+
+
+def install_engine(cache):
+    """The sprite scenario's game engine; the path of its script."""
+    return install_npm_package(cache, ENGINE_PACKAGE, ENGINE_FILE,
+                               "the sprite scenario (or run with --no-sprites; Node.js with npm)")
 
 
 class GameboxWebGL(Gamebox):
@@ -908,16 +913,8 @@ IDLE_KEY_PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Ke
 
 
 def install_webgl_engine(cache):
-    """three.js from npm, once, into `cache` (git-ignored); the path of its module."""
-    path = os.path.join(cache, WEBGL_ENGINE_FILE)
-    if not os.path.exists(path):
-        if not shutil.which("npm"):
-            sys.exit("bench: the WebGL scenario installs three.js with npm, which is missing")
-        os.makedirs(cache, exist_ok=True)
-        log(f"installing {WEBGL_ENGINE_PACKAGE} from npm into {cache}")
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", cache,
-                        WEBGL_ENGINE_PACKAGE], check=True, stdout=sys.stderr)
-    return path
+    """three.js for the WebGL scenario; the path of its module."""
+    return install_npm_package(cache, WEBGL_ENGINE_PACKAGE, WEBGL_ENGINE_FILE, "the WebGL scenario")
 
 
 def build_key_press(tmp):
