@@ -13,7 +13,7 @@ else the SigningKey= line of the --settings file: the same names the launcher re
 
 --pages DIR (or GAMEBOX_PORTAL_PAGES) puts a folder of pages before the demo's own: a file there
 named like one of the demo's templates (lobby.html, toolbar.html, extras.html, ...) replaces it,
-and any other file is served at its own name ("/GO.ASP" for a file GO.ASP). The end-to-end tests
+and any other file is served at its own name ("/GO.ASP" for a file GO.ASP; a .js file as a script). The end-to-end tests
 use it for their fixture pages (tests/fixtures/portal-pages/); the demo shows its own site.
 
 For the tests (all optional):
@@ -487,7 +487,9 @@ class Handler(BaseHTTPRequestHandler):
         fixture = overlay_page(path)
         if fixture:  # a fixture page of the tests ("/GO.ASP": the hand-off marker in capitals is no hand-off)
             with open(fixture, encoding="utf-8") as f:
-                return self.respond(200, fill(f.read(), {"site": html.escape(site or "qolvi")}))
+                kind = "application/javascript" if fixture.endswith(".js") else "text/html"
+                kind += "; charset=utf-8"
+                return self.respond(200, fill(f.read(), {"site": html.escape(site or "qolvi")}), kind)
         if path in ("/", "/index.html", "/index.asp"):
             return self.home(site)
         if path == "/favicon.ico":
