@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/linux/lookup_server_fixture.h"
 
 namespace gamebox::platform::linux_ {
 namespace {
@@ -24,17 +25,11 @@ constexpr uid_t kOtherUser = 65534;  // nobody
 
 class ModuleFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/gamebox-module-folder-test-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
-  }
-  void TearDown() override {
-    unsetenv("GAMEBOX_MARKER_FILE");
-    fs::remove_all(root_);
-  }
+  void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
+  void TearDown() override { unsetenv("GAMEBOX_MARKER_FILE"); }
 
-  fs::path root_;
+  testing::TempDir temp_;
+  const fs::path& root_ = temp_.path();
 };
 
 // A folder of `permissions` under `root`.

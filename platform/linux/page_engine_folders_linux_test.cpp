@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
+using testing::TempDir;
 
 TEST(SiteFolderName, KeepsPlainKeysAndNeverGivesTwoKeysOneName) {
   struct Case {
@@ -41,18 +42,13 @@ TEST(SiteFolderName, KeepsPlainKeysAndNeverGivesTwoKeysOneName) {
 
 class PageEngineFoldersTest : public ::testing::Test {
  protected:
-  static fs::path MakeRoot() {
-    char pattern[] = "/tmp/gamebox-engine-folders.XXXXXX";
-    return ::mkdtemp(pattern);
-  }
-  ~PageEngineFoldersTest() override { fs::remove_all(root_); }
-
   static void Leave(const fs::path& folder, const std::string& file) {
     fs::create_directories(folder);
     std::ofstream(folder / file) << "saved";
   }
 
-  fs::path root_ = MakeRoot();
+  TempDir temp_;
+  const fs::path& root_ = temp_.path();
   ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").c_str()};
   ScopedEnv cache_{"XDG_CACHE_HOME", (root_ / "cache").c_str()};
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/lookup_server_fixture.h"
+
 namespace gamebox::platform::linux_ {
 namespace {
 
@@ -39,9 +41,9 @@ TEST(SharedLibraryTest, FindsTypedSymbolsAndSaysWhyALibraryIsMissing) {
 // A copy of the marker module of its own, which nothing else in this test program loads
 // (a library kept for the run stays loaded for the next run of the test).
 TEST(SharedLibraryTest, ClosesItsLibraryWhenItGoesUnlessKeptForTheRun) {
-  char folder[] = "/tmp/gamebox-shared-library-test-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string copy = std::string(folder) + "/marker.so";
+  const testing::TempDir folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string copy = (folder.path() / "marker.so").string();
   std::filesystem::copy_file(GAMEBOX_MARKER_MODULE, copy);
   {
     SharedLibrary first = SharedLibrary::Open(copy, RTLD_NOW | RTLD_LOCAL);
@@ -59,7 +61,6 @@ TEST(SharedLibraryTest, ClosesItsLibraryWhenItGoesUnlessKeptForTheRun) {
     EXPECT_FALSE(kept.loaded());
   }
   EXPECT_TRUE(StillLoaded(copy));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
