@@ -45,23 +45,30 @@ void Refuse(std::string_view what, const std::string& path, const char* why) {
 // Why opening a module failed.
 const char* OpenFailed(int error) { return error == ELOOP ? "it is a symbolic link" : std::strerror(error); }
 
-// `folder` opened and checked when it holds `file` (a link there counts as held); -1 when
+// Why `folder`, opened as `fd` (or not, open having failed with `error`), may not hold
+// modules, or null when it may.
+const char* OpenedFolderRefused(const std::string& folder, int fd, int error) {
+  struct stat info {};
+  if (fd >= 0) return fstat(fd, &info) != 0 ? "its folder cannot be read" : FolderRefused(info);
+  // A linked folder fails to open as "not a folder": say what it is.
+  if (lstat(folder.c_str(), &info) == 0) {
+    if (const char* why = FolderRefused(info)) return why;
+  }
+  return std::strerror(error);
+}
+
+// `folder` opened and checked when it holds `file` (a link there counts as held); none when
 // it does not hold it, or (with a diagnostic line) when it is refused.
-int OpenFolderHolding(const std::string& folder, const std::string& file, std::string_view what) {
+FileDescriptor OpenFolderHolding(const std::string& folder, const std::string& file, std::string_view what) {
   const std::string path = folder + "/" + file;
   struct stat named {};
-  if (lstat(path.c_str(), &named) != 0) return -1;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat info {};
-  // A linked folder fails as "not a folder": say what it is.
-  const int error = errno;
-  const char* why = fd < 0 ? (lstat(folder.c_str(), &info) == 0 ? FolderRefused(info) : std::strerror(error))
-                           : (fstat(fd, &info) != 0 ? "its folder cannot be read" : FolderRefused(info));
-  if (fd < 0 && why == nullptr) why = std::strerror(error);
-  if (why == nullptr) return fd;
-  if (fd >= 0) close(fd);
-  Refuse(what, path, why);
-  return -1;
+  if (lstat(path.c_str(), &named) != 0) return FileDescriptor(-1);
+  FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (const char* why = OpenedFolderRefused(folder, fd.get(), errno)) {
+    Refuse(what, path, why);
+    return FileDescriptor(-1);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ std::vector<std::string> ModuleFolders(const std::string& beside, const char* bu
 }
 
 SharedLibrary LoadModuleFrom(const std::string& folder, const std::string& file, std::string_view what, int flags) {
-  const FileDescriptor folder_fd(OpenFolderHolding(folder, file, what));
+  const FileDescriptor folder_fd = OpenFolderHolding(folder, file, what);
   if (folder_fd.get() < 0) return {};
   const std::string path = folder + "/" + file;
   const FileDescriptor file_fd(openat(folder_fd.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -99,15 +106,16 @@ SharedLibrary LoadModuleFrom(const std::string& folder, const std::string& file,
 }
 
 bool SafeFolderOfModules(const std::string& folder, const std::string& file, std::string_view what) {
-  const int fd = OpenFolderHolding(folder, file, what);
-  if (fd < 0) return false;
+  FileDescriptor folder_fd = OpenFolderHolding(folder, file, what);
+  if (folder_fd.get() < 0) return false;
+  const int fd = folder_fd.get();
   // The listing takes the descriptor over and closes it.
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(fd), &closedir);
   if (!listing) {
-    close(fd);
     Refuse(what, folder + "/" + file, "its folder cannot be read");
     return false;
   }
+  folder_fd.release();
   while (const dirent* entry = readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
